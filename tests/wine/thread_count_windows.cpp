@@ -1,0 +1,21 @@
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include "thread_count.h"
+
+namespace qxtools {
+
+int ThreadCount() {
+  HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  const DWORD process = ::GetCurrentProcessId();
+  int n = 0;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = ::Thread32First(snapshot, &entry); more; more = ::Thread32Next(snapshot, &entry))
+    if (entry.th32OwnerProcessID == process) ++n;
+  ::CloseHandle(snapshot);
+  return n;
+}
+
+}  // namespace qxtools
