@@ -6,13 +6,6 @@
 
 namespace qx {
 
-// "the X report" as a sentence begins it.
-inline String Capitalized(StringView aText) {
-  String text(aText);
-  if (!text.empty() && text[0] >= u'a' && text[0] <= u'z') text[0] = static_cast<char16_t>(text[0] - u'a' + u'A');
-  return text;
-}
-
 template <typename Result>
 void kFiscalPrinterDevice::SetOutcome(Result& aResult) const {
   if (fIOHandler->ErrorFound()) {

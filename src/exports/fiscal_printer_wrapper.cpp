@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "exports/call_story.h"
 #include "exports/registry.h"
 #include "support/error.h"
 
@@ -70,6 +71,28 @@ void kFiscalPrinterWrapper::ReleaseDevice() {
 }
 
 template <typename Result>
+void kFiscalPrinterWrapperOf<Result>::LogAnswer(kFiscalPrinterDevice& aDevice) {
+  if (fAnswerLogged) return;
+  fAnswerLogged = true;
+  aDevice.IOHandler().Debug(fResult.Error ? let_error : let_info, AnswerStory(fDispatch.Name, fResult, *fHandler));
+}
+
+template <typename Result>
+void kFiscalPrinterWrapperOf<Result>::LogRefusedRequest() {
+  if (fHandler->fDeviceHandle <= 0) return;
+  try {
+    bool created = false;
+    kFiscalPrinterDevice& device = GetFiscalPrinter(false, created);
+    // What was read of the request is partial: only the reason is told.
+    device.IOHandler().Debug(let_error, u"Request " + String(fDispatch.Name) + u" refused: " +
+                                            LogSafeText(fResult.ErrorText, *fHandler));
+  } catch (...) {
+    // No device of that handle: there is no log to tell it in.
+  }
+  ReleaseDevice();
+}
+
+template <typename Result>
 void kFiscalPrinterWrapperOf<Result>::Process(StringView aXml) {
   ClearResult();
   kFiscalPrinterDevice* device = nullptr;
@@ -78,20 +101,26 @@ void kFiscalPrinterWrapperOf<Result>::Process(StringView aXml) {
     if (aXml.size() > kMaxRequestLength) throw Error(u"The request text is too long");
     fHandler->Deserialize(aXml, fDispatch.Documents);
     device = &GetFiscalPrinter(fDispatch.MayCreate, created);
+    device->IOHandler().Debug(let_info, RequestStory(fDispatch.Name, *fHandler));
     if (!created && ReopensDroppedLink()) device->ReopenDroppedLink();
     if (fDispatch.KeepsRequest) device->fXmlString = String(aXml);
     fResult = (device->*fDispatch.Operation)(*fHandler);
     AfterOperation(*device);
+    // CLOSE told its answer before it released the device.
+    if (!fAnswerLogged) LogAnswer(*device);
   } catch (...) {
     fResult.ErrorText = CurrentErrorText();
     // CLOSE releases its device in AfterOperation and forgets it there.
-    if (device != nullptr) {
+    if (device != nullptr && !fAnswerLogged) {
       try {
         fResult.LogFileName = device->IOHandler().GetLogFileName();
         if (LogsErrors()) device->IOHandler().Debug(let_error, fResult.ErrorText);
+        LogAnswer(*device);
       } catch (...) {
         // The answer already carries the error; a log that fails too adds nothing to it.
       }
+    } else if (device == nullptr) {
+      LogRefusedRequest();
     }
   }
   if (created && !KeepsCreatedDevice()) {
@@ -108,7 +137,7 @@ void kFiscalPrinterWrapperOf<Result>::Process(StringView aXml) {
 
 #define QX_DEFINE_WRAPPER(NAME, RESULT, DOCUMENTS, OPERATION, MAY_CREATE, KEEPS_REQUEST) \
   kFiscalPrinterWrapper_##NAME::kFiscalPrinterWrapper_##NAME()                           \
-      : kFiscalPrinterWrapperOf<RESULT>({DOCUMENTS, &Device::OPERATION, MAY_CREATE, KEEPS_REQUEST}) {}
+      : kFiscalPrinterWrapperOf<RESULT>({u"" #NAME, DOCUMENTS, &Device::OPERATION, MAY_CREATE, KEEPS_REQUEST}) {}
 
 QX_DEFINE_WRAPPER(PRINTFR, _int_PRINTFR_result, D{dt_Receipt}, Pub_PrintReceipt, false, true)
 QX_DEFINE_WRAPPER(REPRINTFR, _int_REPRINTFR_result, D{dt_ReceiptReference}, Pub_RePrintReceipt, false, false)
@@ -154,6 +183,7 @@ void kFiscalPrinterWrapper_OPEN::AfterOperation(kFiscalPrinterDevice& aDevice) {
 
 void kFiscalPrinterWrapper_CLOSE::AfterOperation(kFiscalPrinterDevice& aDevice) {
   // The device goes with its registry entry; its transport writes the stop line and drains.
+  LogAnswer(aDevice);
   kFiscalPrinterRegistry::Instance().Remove(aDevice.fHandle).reset();
 }
 

@@ -55,6 +55,7 @@ class kFiscalPrinterWrapper {
 // request without handle creates a device and whether the device keeps the request text.
 template <typename Result>
 struct qxExportDispatch {
+  const char16_t* Name;  // the export's name, for the log
   qxReceiptHandlerDocumentTypes Documents;
   Result (kFiscalPrinterDevice::*Operation)(kReceiptPrinterHandler&);
   bool MayCreate;
@@ -79,6 +80,8 @@ class kFiscalPrinterWrapperOf : public kFiscalPrinterWrapper {
  protected:
   // Export-specific steps after the operation (OPEN, CLOSE).
   virtual void AfterOperation(kFiscalPrinterDevice&) {}
+  // The answer's line in the device's log, as the program will receive it.
+  void LogAnswer(kFiscalPrinterDevice& aDevice);
   // Whether an error is also written to the device's log (OPEN).
   virtual bool LogsErrors() const { return false; }
   // Whether the call opens again, before its operation, a connection that dropped since the
@@ -92,7 +95,11 @@ class kFiscalPrinterWrapperOf : public kFiscalPrinterWrapper {
   Result fResult;
 
  private:
+  // A request refused before it reached its device is still told in that device's log.
+  void LogRefusedRequest();
+
   qxExportDispatch<Result> fDispatch;
+  bool fAnswerLogged = false;
 };
 
 #define QX_DECLARE_WRAPPER(NAME, RESULT)                              \

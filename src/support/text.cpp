@@ -165,6 +165,12 @@ String LowerCase(StringView aText) {
   return out;
 }
 
+String Capitalized(StringView aText) {
+  String text(aText);
+  if (!text.empty() && text[0] >= u'a' && text[0] <= u'z') text[0] = static_cast<char16_t>(text[0] - u'a' + u'A');
+  return text;
+}
+
 bool SameText(StringView a, StringView b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)

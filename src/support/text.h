@@ -34,6 +34,8 @@ String FromCp1252(std::string_view aBytes);
 // ASCII-only case mapping, as the request vocabulary and parameter names need.
 String UpperCase(StringView aText);
 String LowerCase(StringView aText);
+// The first letter in upper case, when it is an ASCII letter: "the X report" as a sentence begins it.
+String Capitalized(StringView aText);
 bool SameText(StringView a, StringView b);
 bool StartsText(StringView aPrefix, StringView aText);
 

@@ -252,6 +252,10 @@ bool kFiscalPrinter_EPSFPNAT::ExecuteCommand(StringView aCommand, StringView aDa
   // counts as delivered for the printer too. A failing acknowledgement is a transport failure of
   // this call like a failing frame write.
   const bool result = CheckAnswer(inner);
+  // The answer line shows only the code: the log says it in words, with the command it answers.
+  if (!result)
+    io.Debug(let_error, u"printer error " + IntToStr(io.ErrorCode()) + u": " + io.ErrorMessage() + u", to command " +
+                            String(aCommand) + u" (" + String(aLabel) + u")");
   if (fAckEnabled) io.Write(String(1, kACK));
   return result;
 }
