@@ -5,7 +5,9 @@ simulator (its clock held at 2025-03-05 09:00, so the dates of the answers are f
 OPEN of examples/open.xml, and the answer must be the one shown. Two things vary from one run
 to the next and are compared in a normal form: the directory of the log file and the date in its
 name (<LogFileName>.../LogFiles/FiscalPrinter/QXRP_EPSFPNAT_20_till01_<date>.log) and the handle,
-which the pages write as 1. Line ends are compared as LF (the library writes CR LF).
+which the pages write as 1. Line ends are compared as LF (the library writes CR LF). The
+dates of the X and Z report answers come from the computer's clock, which the simulator does not
+hold: they are compared as a date-time of any value.
 
 The examples must succeed on the simulator, except the few listed in EXPECTED with the error
 they meet here (a companion library or a folder that this machine does not have).
@@ -47,8 +49,13 @@ SALE = (SOURCE / "examples" / "sale.xml").read_text(encoding="utf-8")
 OPEN = (SOURCE / "examples" / "open.xml").read_text(encoding="utf-8").replace("http://192.168.1.50", NO_WEB_SERVER)
 
 
+# Answer elements whose date-time is the computer's, not the printer's.
+COMPUTER_CLOCK = re.compile(r"<(XReportDateTime|ZReportDateTime)>\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d</\1>")
+
+
 def normal(answer, handle):
     answer = answer.replace("\r\n", "\n").strip("\n")
+    answer = COMPUTER_CLOCK.sub(r"<\1><date-time></\1>", answer)
     answer = re.sub(r"<LogFileName>[^<]*(LogFiles/FiscalPrinter/[^<]*?)_\d{8}\.log</LogFileName>",
                     r"<LogFileName>.../\1_<date>.log</LogFileName>", answer)
     return answer.replace(f"<Handle>{handle}</Handle>", "<Handle>1</Handle>")
