@@ -55,9 +55,9 @@ TEST(Lifecycle, ListenersSeeThePaperInOrder) {
   Simulator simulator;
   std::mutex mutex;
   std::vector<std::string> lines;
-  simulator.SetPaperListener([&](const std::string& aLine) {
+  simulator.SetPaperListener([&](const PaperLine& aLine) {
     std::lock_guard<std::mutex> lock(mutex);
-    lines.push_back(aLine);
+    lines.push_back(aLine.text);
   });
   WireLink line = WireLink::Pty(simulator.StartPty());
   line.Write(BuildRequestFrame(1, "1063", "01"));
