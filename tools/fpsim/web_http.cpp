@@ -25,7 +25,6 @@ const char* Reason(int aStatus) {
     case 400: return "Bad Request";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
     default: return "Status";
   }
 }

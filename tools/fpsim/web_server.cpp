@@ -129,16 +129,27 @@ void WebServer::Run() {
     }
     std::erase_if(connections, [](const Connection& c) { return c.fd < 0; });
 
-    if (fds[1].revents & POLLIN) {
+    // Every connection waiting, so that none waits on the backlog's retries; bounded per round.
+    for (int round = 0; round < 4 * kMaxConnections && (fds[1].revents & POLLIN); ++round) {
       const int accepted = accept4(fListen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-      if (accepted >= 0 && static_cast<int>(connections.size()) >= 2 * kMaxConnections) {
+      if (accepted < 0) break;
+      if (static_cast<int>(connections.size()) >= kMaxConnections) {
+        // Full: the connection waiting longest for its request goes, so that clients that say
+        // nothing cannot lock out the page; when every one is being answered the new one goes.
+        auto oldest = connections.end();
+        for (auto it = connections.begin(); it != connections.end(); ++it)
+          if (!it->answered && (oldest == connections.end() || it->deadlineMs < oldest->deadlineMs)) oldest = it;
+        if (oldest != connections.end()) {
+          close(oldest->fd);
+          connections.erase(oldest);
+        }
+      }
+      if (static_cast<int>(connections.size()) >= kMaxConnections) {
         close(accepted);
-      } else if (accepted >= 0) {
+      } else {
         Connection c;
         c.fd = accepted;
         c.deadlineMs = platform::MonotonicMs() + kIdleMs;
-        // Beyond the bound a client is told to come back; the page polls again anyway.
-        if (static_cast<int>(connections.size()) >= kMaxConnections) answer(c, TextResponse(503, "too many connections"));
         connections.push_back(std::move(c));
       }
     }
