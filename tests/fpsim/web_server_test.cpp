@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "fpsim/web_http.h"
+#include "fpsim/web_picture.h"
 #include "model_fixture.h"
 
 namespace qx::fpsim {
@@ -177,6 +178,16 @@ TEST_F(WebServerTest, ABarcodeItsSymbolCannotTakeIsNotAPicture) {
   EXPECT_EQ(Status(Get(fPort, "/barcodes/" + std::to_string(line) + ".png")), 404);
   // The document's picture keeps the text placeholder in its place.
   EXPECT_EQ(Status(Get(fPort, "/documents/1.png")), 200);
+}
+
+// A journal print can hold the whole roll; its picture stops at a bound instead of growing with it.
+TEST(WebPicture, ALongDocumentMakesABoundedPicture) {
+  PaperLine line;
+  line.text = "GIORNALE ELETTRONICO";
+  const platform::RgbPicture bounded = DrawDocument(std::vector<PaperLine>(kMaxPictureLines + 1, line), 40);
+  const platform::RgbPicture longer = DrawDocument(std::vector<PaperLine>(20 * kMaxPictureLines, line), 40);
+  EXPECT_EQ(longer.Height, bounded.Height);
+  EXPECT_GT(bounded.Height, DrawDocument(std::vector<PaperLine>(kMaxPictureLines / 2, line), 40).Height);
 }
 
 }  // namespace

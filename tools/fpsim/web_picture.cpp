@@ -42,17 +42,25 @@ struct Placed {
 
 }  // namespace
 
-platform::RgbPicture DrawDocument(const std::vector<PaperLine>& aLines, size_t aLineLength) {
+platform::RgbPicture DrawDocument(const std::vector<PaperLine>& aAllLines, size_t aLineLength) {
+  // A journal print can hold the whole roll: the picture stops at a bound, and says so.
+  const size_t drawn = std::min(aAllLines.size(), kMaxPictureLines);
+  std::vector<PaperLine> lines(aAllLines.begin(), aAllLines.begin() + static_cast<std::ptrdiff_t>(drawn));
+  if (aAllLines.size() > kMaxPictureLines) {
+    PaperLine more;
+    more.text = "... " + std::to_string(aAllLines.size() - kMaxPictureLines) + " more lines";
+    lines.push_back(more);
+  }
   const std::unique_ptr<platform::FixedPitchFont> font = platform::FixedPitchFont::Open(kPointSize);
   const int lineHeight = font->TextHeight(u"Xg|") + 2;
   const int textWidth = font->TextWidth(String(aLineLength, u'X'));
   int width = textWidth + 2 * kMargin;
 
   // Where each line goes; a barcode takes the height of its symbol.
-  std::vector<Placed> placed(aLines.size());
+  std::vector<Placed> placed(lines.size());
   int top = kMargin;
-  for (size_t i = 0; i < aLines.size(); ++i) {
-    const PaperLine& line = aLines[i];
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const PaperLine& line = lines[i];
     std::string error;
     if (!line.barcodeType.empty()) placed[i].symbol = DrawBarcode(line.barcodeType, line.barcodeValue, error);
     placed[i].top = top;
@@ -63,13 +71,13 @@ platform::RgbPicture DrawDocument(const std::vector<PaperLine>& aLines, size_t a
 
   platform::RgbPicture picture(width, top + kMargin);
   const int left = (width - textWidth) / 2;
-  for (size_t i = 0; i < aLines.size(); ++i) {
+  for (size_t i = 0; i < lines.size(); ++i) {
     if (placed[i].symbol) {
       Paste(picture, *placed[i].symbol, (width - placed[i].symbol->Width) / 2, placed[i].top + lineHeight / 4, 1);
       continue;
     }
-    const String text = FromLatin1(aLines[i].text);
-    if (aLines[i].size > 1) {
+    const String text = FromLatin1(lines[i].text);
+    if (lines[i].size > 1) {
       // Double height: the line drawn once, each of its rows twice.
       platform::RgbPicture single(width, lineHeight);
       font->Draw(single, left, 0, text);

@@ -10,6 +10,9 @@
 
 namespace qx::fpsim {
 
+// A picture shows at most this many lines of a document, then "... N more lines".
+constexpr size_t kMaxPictureLines = 1000;
+
 // The lines in the fixed-pitch font of the receipt pictures, aLineLength characters wide on a
 // white roll; lines of print size above 1 twice as tall; barcodes as their symbols (a value the
 // symbol cannot take keeps its text placeholder). Raises qx::Error when no font can be had.
