@@ -55,9 +55,9 @@ TEST(Lifecycle, ListenersSeeThePaperInOrder) {
   Simulator simulator;
   std::mutex mutex;
   std::vector<std::string> lines;
-  simulator.SetPaperListener([&](const std::string& aLine) {
+  simulator.SetPaperListener([&](const PaperLine& aLine) {
     std::lock_guard<std::mutex> lock(mutex);
-    lines.push_back(aLine);
+    lines.push_back(aLine.text);
   });
   WireLink line = WireLink::Pty(simulator.StartPty());
   line.Write(BuildRequestFrame(1, "1063", "01"));
@@ -88,8 +88,8 @@ TEST(Lifecycle, AListenerMayUseTheSimulator) {
   EXPECT_EQ(simulator.WithModel([](PrinterModel& m) { return m.State().display; }), "seen");
 }
 
-// The program as a person starts it: it prints the device path, serves it, prints the paper and
-// stops on SIGTERM.
+// The program as a person starts it: it prints the device path, serves it, prints the paper with
+// a separator under each document and stops on SIGTERM.
 TEST(Program, PrintsItsDevicePathAndThePaper) {
   int out[2];
   ASSERT_EQ(pipe(out), 0);
@@ -128,10 +128,14 @@ TEST(Program, PrintsItsDevicePathAndThePaper) {
     WireLink line = WireLink::Pty(path);
     line.Write(BuildRequestFrame(1, "1063", "01"));
     EXPECT_EQ(line.ReadAnswer().substr(0, 1), std::string(1, kAck));
+    line.Write(std::string(1, kAck) + BuildRequestFrame(2, "1065", "01"));
+    EXPECT_EQ(line.ReadAnswer().substr(0, 1), std::string(1, kAck));
   }
   EXPECT_TRUE(readUntil("| ")) << output;
   EXPECT_TRUE(readUntil("DOCUMENTO GESTIONALE")) << output;
   EXPECT_NE(output.find("BAR SPORT"), std::string::npos);
+  // The document ends with its separator, under its last line.
+  EXPECT_TRUE(readUntil("N. 0001\n+--- 1 non-fiscal N. 0001 ---")) << output;
 
   kill(pid, SIGTERM);
   int status = 0;

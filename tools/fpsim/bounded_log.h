@@ -28,6 +28,13 @@ class BoundedLog {
   // The number of entries ever added.
   uint64_t Total() const { return fFirst + fEntries.size(); }
   std::vector<T> All() const { return {fEntries.begin(), fEntries.end()}; }
+  // The entry numbered aNumber, or null when it was never added or is no longer kept.
+  const T* At(uint64_t aNumber) const {
+    if (aNumber < fFirst || aNumber - fFirst >= fEntries.size()) return nullptr;
+    return &fEntries[static_cast<size_t>(aNumber - fFirst)];
+  }
+  // The latest entry, to complete it once more is known; null when none is kept.
+  T* Last() { return fEntries.empty() ? nullptr : &fEntries.back(); }
   // The entries numbered aFrom and later that are still kept.
   std::vector<T> Since(uint64_t aFrom) const {
     const uint64_t start = aFrom < fFirst ? 0 : aFrom - fFirst;

@@ -80,6 +80,56 @@ std::string FaultKindName(FaultKind aKind) {
   return "?";
 }
 
+std::string FaultText(const Fault& aFault) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string args;
+  switch (aFault.kind) {
+    case FaultKind::Busy:
+    case FaultKind::SplitAnswer:
+      args = std::to_string(aFault.value) + "/" + std::to_string(aFault.pauseMs);
+      break;
+    case FaultKind::Error:
+      args = std::to_string(aFault.value);
+      break;
+    case FaultKind::SlowAnswer:
+      args = std::to_string(aFault.pauseMs);
+      break;
+    case FaultKind::StrayBytes:
+      for (unsigned char c : aFault.text) args += {kHex[c >> 4], kHex[c & 15]};
+      break;
+    case FaultKind::WrongEcho:
+      args = aFault.text;
+      break;
+    case FaultKind::ActThenSilence:
+      args = aFault.value > 0 ? std::to_string(aFault.value) + "/frames" : std::to_string(aFault.pauseMs);
+      break;
+    default:
+      break;
+  }
+  return (aFault.command.empty() ? std::string("*") : aFault.command) + ":" + FaultKindName(aFault.kind) +
+         (args.empty() ? "" : "=" + args);
+}
+
+std::string FaultEffect(const Fault& aFault) {
+  switch (aFault.kind) {
+    case FaultKind::Silence: return "not executed, nothing sent";
+    case FaultKind::AckThenSilence: return "ACK only, not executed";
+    case FaultKind::Resend: return "refused with the resend byte, not executed";
+    case FaultKind::Busy: return "answered after " + std::to_string(aFault.value) + " busy bytes";
+    case FaultKind::Error: return "answered with error " + std::to_string(aFault.value) + ", not executed";
+    case FaultKind::StrayBytes: return "stray bytes before the answer";
+    case FaultKind::SplitAnswer: return "the answer sent in " + std::to_string(aFault.value) + " pieces";
+    case FaultKind::SlowAnswer: return "the answer sent after " + std::to_string(aFault.pauseMs) + " ms";
+    case FaultKind::DropConnection: return "the connection dropped, not executed";
+    case FaultKind::WrongChecksum: return "the answer's checksum is wrong";
+    case FaultKind::WrongEcho: return "the answer echoes " + aFault.text;
+    case FaultKind::LostAnswer: return "executed; ACK, the answer is lost";
+    case FaultKind::ActThenSilence: return "executed; no answer, then the printer is silent";
+    case FaultKind::ActThenDrop: return "executed; no answer, the connection dropped";
+  }
+  return "?";
+}
+
 Fault ParseFault(std::string_view aFaultText) {
   std::vector<std::string_view> parts;
   size_t start = 0;

@@ -41,6 +41,10 @@ struct Fault {
 // True when the frame is executed by the printer despite the fault (only its answer changes).
 bool FaultExecutesFrame(FaultKind aKind);
 std::string FaultKindName(FaultKind aKind);
+// The fault as ParseFault reads it, without its count: "1084:busy=3/50", "*:lost".
+std::string FaultText(const Fault& aFault);
+// What the fault does to the frame it strikes, for a person reading the trace.
+std::string FaultEffect(const Fault& aFault);
 
 // "COMMAND:KIND[=ARGS][:COUNT]" with COMMAND four digits or "*", COUNT a number or "always":
 //   4201:silence   *:ack-silence:3   1084:resend:2   *:busy=3/50   1085:error=23

@@ -1,5 +1,6 @@
 // fpsim: the printer simulator as a program. Serves a pseudo-terminal and a TCP port on
-// 127.0.0.1, prints where, then prints the paper as it is printed until stopped (Ctrl-C).
+// 127.0.0.1 (and with --web-port a page of the paper), prints where, then prints the paper as it
+// is printed until stopped (Ctrl-C).
 #include <pthread.h>
 #include <signal.h>
 
@@ -13,6 +14,7 @@
 #include "fpsim/config_file.h"
 #include "fpsim/field_text.h"
 #include "fpsim/panel_view.h"
+#include "fpsim/paper_view.h"
 #include "fpsim/simulator.h"
 #include "support/error.h"
 #include "support/text.h"
@@ -32,7 +34,10 @@ const char kUsage[] =
     "  --tcp-port N       TCP port on 127.0.0.1 (default 0: chosen by the system)\n"
     "  --no-pty           do not serve a pseudo-terminal\n"
     "  --no-tcp           do not serve TCP\n"
-    "  --trace            print every frame and byte exchanged\n"
+    "  --web-port N       serve a page of the paper, the display and the drawer on 127.0.0.1:N (0: a free\n"
+    "                     port); the address goes to stderr as \"fpsim: web http://127.0.0.1:PORT/\"\n"
+    "  --trace            print every frame and byte exchanged, in hexadecimal and as text, and the faults\n"
+    "                     where they strike\n"
     "  --quiet            do not print the paper\n"
     "  --help             this text\n"
     "  --version          the version\n"
@@ -45,7 +50,14 @@ struct Options {
   qx::fpsim::SimulatorConfig config;
   bool pty = true, tcp = true, trace = false, quiet = false;
   uint16_t port = 0;
+  int webPort = -1;  // -1: no web page
 };
+
+uint16_t ParsePort(const std::string& aText) {
+  int64_t port = 0;
+  if (!qx::fpsim::ParseDigits(aText, port) || port > 65535) throw qx::Error("bad port " + aText);
+  return static_cast<uint16_t>(port);
+}
 
 // Returns 0 to run, otherwise the exit code.
 int ParseOptions(int argc, char** argv, Options& aOptions) {
@@ -70,10 +82,9 @@ int ParseOptions(int argc, char** argv, Options& aOptions) {
     } else if (arg == "--web-root") {
       aOptions.config.webRoot = value();
     } else if (arg == "--tcp-port") {
-      const std::string text = value();
-      int64_t port = 0;
-      if (!qx::fpsim::ParseDigits(text, port) || port > 65535) throw qx::Error("bad port " + text);
-      aOptions.port = static_cast<uint16_t>(port);
+      aOptions.port = ParsePort(value());
+    } else if (arg == "--web-port") {
+      aOptions.webPort = ParsePort(value());
     } else if (arg == "--no-pty") {
       aOptions.pty = false;
     } else if (arg == "--no-tcp") {
@@ -120,13 +131,24 @@ int main(int argc, char** argv) {
   try {
     qx::fpsim::PanelWatcher panel;  // outlives the simulator, whose threads use it
     qx::fpsim::Simulator simulator(options.config);
+    qx::fpsim::PaperView paperView;  // used on the one thread that tells the listener, in order
     if (!options.quiet)
-      simulator.SetPaperListener([](const std::string& aLine) { Say("| " + qx::ToUtf8(qx::FromLatin1(aLine))); });
+      simulator.SetPaperListener([&](const qx::fpsim::PaperLine& aLine) {
+        qx::fpsim::PaperDocument document;
+        document.number = aLine.document;
+        size_t width = 0;
+        simulator.WithModel([&](qx::fpsim::PrinterModel& aModel) {
+          if (const qx::fpsim::PaperDocument* kept = aModel.Paper().Document(aLine.document)) document = *kept;
+          width = aModel.LineLength();
+        });
+        for (const std::string& line : paperView.Lines(aLine, document, width)) Say(qx::ToUtf8(qx::FromLatin1(line)));
+      });
     // The customer display and the drawer are shown as they change, after the answer that
     // changed them; with --quiet only the traffic (with --trace) is shown.
     if (options.trace || !options.quiet)
       simulator.SetTranscriptListener([&](const qx::fpsim::TranscriptEntry& aEntry) {
-        if (options.trace) Say(DescribeEntry(aEntry));
+        if (options.trace)
+          for (const std::string& line : TraceLines(aEntry)) Say(qx::ToUtf8(qx::FromLatin1(line)));
         if (options.quiet || aEntry.kind != qx::fpsim::EntryKind::Answer) return;
         const auto changes =
             simulator.WithModel([&](qx::fpsim::PrinterModel& aModel) { return panel.Changes(aModel.State()); });
@@ -134,6 +156,11 @@ int main(int argc, char** argv) {
       });
     if (options.pty) Say("fpsim: pseudo-terminal " + simulator.StartPty());
     if (options.tcp) Say("fpsim: tcp 127.0.0.1:" + std::to_string(simulator.StartTcp(options.port)));
+    if (options.webPort >= 0) {
+      const uint16_t port = simulator.StartWeb(static_cast<uint16_t>(options.webPort));
+      std::fprintf(stderr, "fpsim: web http://127.0.0.1:%u/\n", static_cast<unsigned>(port));
+      std::fflush(stderr);
+    }
     Say("fpsim: serial " + options.config.serial + ", " + options.config.fiscalMode + " mode; Ctrl-C stops");
     int signal = 0;
     sigwait(&stop, &signal);

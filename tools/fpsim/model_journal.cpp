@@ -34,9 +34,11 @@ Reply PrinterModel::JournalRead(std::string_view aData) {
     if (PaperBlocked()) return Fail(kErrPaper);
     if (AnyDocumentOpen()) return Fail(kErrCloseReceipt);
     const std::vector<JournalLine> lines = s.journal.Select(static_cast<JournalKind>(kind - '0'), first, last);
+    fPaper.Begin("journal");
     Print(Centered("GIORNALE ELETTRONICO", LineLength()));
     for (const JournalLine& line : lines) Print(line.text);
     Print(Centered("FINE GIORNALE ELETTRONICO", LineLength()));
+    fPaper.End();
     return Ok();
   }
 

@@ -12,6 +12,7 @@ Reply PrinterModel::BeginNonFiscal(std::string_view) {
   if (AnyDocumentOpen()) return Fail(kErrCloseReceipt);
   fState.nonFiscalOpen = true;
   fState.nonFiscalLines.clear();
+  fPaper.Begin("non-fiscal");
   for (const std::string& line : ShopHeader()) Print(line);
   Print(Centered("DOCUMENTO GESTIONALE", LineLength()));
   return Ok();
@@ -21,7 +22,7 @@ Reply PrinterModel::BeginNonFiscal(std::string_view) {
 Reply PrinterModel::NonFiscalLine(std::string_view aData) {
   if (aData.size() < 3 || aData[2] < '1' || aData[2] > '4') return Fail(kErrBadValue);
   if (!fState.nonFiscalOpen) return Fail(kErrSequence);
-  Print(aData.substr(3));
+  Print(aData.substr(3), aData[2] - '0');
   return Ok();
 }
 
@@ -42,8 +43,7 @@ Reply PrinterModel::Barcode(std::string_view aData) {
   if (code == "73" && value.substr(0, 2) == "{A") value.remove_prefix(2);
   if (name == nullptr || value.empty()) return Fail(kErrBadValue);
   if (!AnyDocumentOpen()) return Fail(kErrSequence);
-  // On paper: a placeholder where the symbol would be, naming its type and value.
-  Print(Centered("[" + std::string(name) + " " + std::string(value) + "]", LineLength()));
+  PrintBarcode(name, value);
   return Ok();
 }
 
@@ -56,6 +56,7 @@ Reply PrinterModel::EndNonFiscal(std::string_view) {
   Print(Columns(Digits(p.Day, 2) + "-" + Digits(p.Month, 2) + "-" + Digits(p.Year, 4) + " " + Digits(p.Hour, 2) +
                     ":" + Digits(p.Minute, 2),
                 "N. " + Digits(s.nonFiscalNumber, 4), LineLength()));
+  fPaper.End("N. " + Digits(s.nonFiscalNumber, 4));
   s.journal.Add({JournalKind::NonFiscal, now, s.nonFiscalNumber, s.nonFiscalLines});
   s.nonFiscalOpen = false;
   s.nonFiscalLines.clear();
@@ -75,13 +76,19 @@ Reply PrinterModel::OpenDrawer(std::string_view) {
   return Ok();
 }
 
+void PrinterModel::PrintCopy(const DocumentRecord& aRecord) {
+  const size_t L = LineLength();
+  fPaper.Begin("copy");
+  Print(Centered("*** COPIA ***", L));
+  for (const std::string& line : aRecord.lines) Print(line);
+  Print(Centered("*** FINE COPIA ***", L));
+  fPaper.End(DocumentTitle(aRecord.closing, aRecord.number));
+}
+
 Reply PrinterModel::ReprintLast(std::string_view) {
   if (AnyDocumentOpen()) return Fail(kErrCloseReceipt);
   if (fState.documents.empty()) return Fail(kErrNoData);
-  const size_t L = LineLength();
-  Print(Centered("*** COPIA ***", L));
-  for (const std::string& line : fState.documents.back().lines) Print(line);
-  Print(Centered("*** FINE COPIA ***", L));
+  PrintCopy(fState.documents.back());
   return Ok();
 }
 
@@ -104,12 +111,7 @@ Reply PrinterModel::ReprintByNumber(std::string_view aData) {
     if (number >= first && number <= last) found.push_back(&r);
   }
   if (found.empty()) return Fail(kErrNoData);
-  const size_t L = LineLength();
-  for (const DocumentRecord* r : found) {
-    Print(Centered("*** COPIA ***", L));
-    for (const std::string& line : r->lines) Print(line);
-    Print(Centered("*** FINE COPIA ***", L));
-  }
+  for (const DocumentRecord* r : found) PrintCopy(*r);
   return Ok();
 }
 

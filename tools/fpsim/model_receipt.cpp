@@ -137,10 +137,11 @@ void PrinterModel::OpenFiscal(DocType aType, std::vector<std::string> aTitle) {
   const size_t L = LineLength();
   s.fiscal.emplace();
   s.fiscal->type = aType;
+  fPaper.Begin(DocTypeName(aType));
   for (const std::string& line : ShopHeader()) Print(line);
   if (!s.pendingHeader.empty()) {
     // Header lines sent before the document replace the printer's own title.
-    for (const auto& [n, text] : s.pendingHeader) Print(text);
+    for (const auto& [n, line] : s.pendingHeader) Print(line.text, line.size);
     s.pendingHeader.clear();
   } else {
     for (const std::string& line : aTitle) Print(Centered(line, L));
@@ -182,7 +183,7 @@ void PrinterModel::CloseFiscal() {
   const size_t L = LineLength();
   FiscalDocument& d = *s.fiscal;
   if (d.inPayment && d.paid > d.total) Print(Columns("RESTO", ItalianAmount(d.paid - d.total), L));
-  for (const auto& [n, text] : d.trailer) Print(text);
+  for (const auto& [n, line] : d.trailer) Print(line.text, line.size);
   if (!d.lotteryCode.empty()) Print("CODICE LOTTERIA: " + d.lotteryCode);
 
   DocumentRecord r;
@@ -198,6 +199,7 @@ void PrinterModel::CloseFiscal() {
   if (r.training) Print(Centered("*** TRAINING: NON FISCALE ***", L));
   Print(ClosingLine(r.when, r.closing, r.number));
   Print(SerialLine());
+  fPaper.End(DocumentTitle(r.closing, r.number));
   r.lines = d.printed;
 
   s.day.documents++;
@@ -286,20 +288,21 @@ Reply PrinterModel::PrintLine(std::string_view aData) {
   int64_t line = 0;
   if (aData.size() < 7 || !NumberField(aData, 3, 2, line)) return Fail(kErrBadValue);
   const std::string text(aData.substr(7));
+  const int size = aData[6] >= '1' && aData[6] <= '4' ? aData[6] - '0' : 1;
   switch (aData[2]) {
     case '1':
       if (s.fiscal)
-        Print(text);
+        Print(text, size);
       else
-        s.pendingHeader[static_cast<int>(line)] = text;
+        s.pendingHeader[static_cast<int>(line)] = {text, size};
       return Ok();
     case '2':
       if (!s.fiscal) return Fail(kErrSequence);
-      s.fiscal->trailer[static_cast<int>(line)] = text;
+      s.fiscal->trailer[static_cast<int>(line)] = {text, size};
       return Ok();
     case '4':
       if (AnyDocumentOpen()) {
-        Print(text);
+        Print(text, size);
         return Ok();
       }
       if (text.rfind("REFUND ", 0) == 0) return StartReferencedDocument(DocType::Refund, std::string_view(text).substr(7));

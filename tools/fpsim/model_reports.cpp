@@ -65,7 +65,9 @@ std::vector<std::string> PrinterModel::ReportLines(bool aZReport) const {
 
 Reply PrinterModel::XReport(std::string_view) {
   if (AnyDocumentOpen()) return Fail(kErrCloseReceipt);
+  fPaper.Begin("X report");
   for (const std::string& line : ReportLines(false)) Print(line);
+  fPaper.End();
   return Ok();
 }
 
@@ -75,7 +77,9 @@ Reply PrinterModel::ZReport(std::string_view) {
   PrinterState& s = fState;
   if (AnyDocumentOpen()) return Fail(kErrCloseReceipt);
   const std::vector<std::string> lines = ReportLines(true);
+  fPaper.Begin("Z report");
   for (const std::string& line : lines) Print(line);
+  fPaper.End("Z N. " + Digits(s.zNumber + 1, 4));
   const TDateTime now = Clock();
   s.journal.Add({JournalKind::ZReport, now, s.zNumber + 1, lines});
   if (!s.webRoot.empty() && s.fiscalMode == "RT") WriteRTDataFiles(s.webRoot, s, s.zNumber + 1, now);

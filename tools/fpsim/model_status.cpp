@@ -83,10 +83,12 @@ Reply PrinterModel::ResetCommand(std::string_view) {
   PrinterState& s = fState;
   if (s.fiscal) {
     Print(Centered("*** DOCUMENTO ANNULLATO ***", LineLength()));
+    fPaper.End("ANNULLATO");
     s.fiscal.reset();
   }
   if (s.nonFiscalOpen) {
     Print(Centered("*** ANNULLATO ***", LineLength()));
+    fPaper.End("ANNULLATO");
     s.nonFiscalOpen = false;
     s.nonFiscalLines.clear();
   }

@@ -42,7 +42,7 @@ void PrinterHost::SetPaperListener(PaperListener aListener) {
   std::lock_guard<std::mutex> listeners(fListenerMutex);
   std::lock_guard<std::mutex> lock(fMutex);
   fPaperListener = std::move(aListener);
-  fPaperSeen = fModel.Paper().Total();
+  fPaperSeen = fModel.Paper().Lines().Total();
 }
 
 void PrinterHost::SetTranscriptListener(TranscriptListener aListener) {
@@ -60,13 +60,13 @@ void PrinterHost::NotifyListeners() {
   std::lock_guard<std::mutex> listeners(fListenerMutex);
   notifying = true;
   while (true) {
-    std::vector<std::string> paper;
+    std::vector<PaperLine> paper;
     std::vector<TranscriptEntry> traffic;
     {
       std::lock_guard<std::mutex> lock(fMutex);
-      if (fPaperListener) paper = fModel.Paper().Since(fPaperSeen);
+      if (fPaperListener) paper = fModel.Paper().Lines().Since(fPaperSeen);
       if (fTranscriptListener) traffic = fTranscript.Since(fTranscriptSeen);
-      fPaperSeen = fModel.Paper().Total();
+      fPaperSeen = fModel.Paper().Lines().Total();
       fTranscriptSeen = fTranscript.Total();
     }
     if (paper.empty() && traffic.empty()) break;
@@ -77,7 +77,7 @@ void PrinterHost::NotifyListeners() {
       } catch (...) {
       }
     }
-    for (const std::string& line : paper) {
+    for (const PaperLine& line : paper) {
       try {
         fPaperListener(line);
       } catch (...) {

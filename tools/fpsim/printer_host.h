@@ -19,7 +19,7 @@ namespace qx::fpsim {
 
 class PrinterHost {
  public:
-  using PaperListener = std::function<void(const std::string&)>;
+  using PaperListener = std::function<void(const PaperLine&)>;
   using TranscriptListener = std::function<void(const TranscriptEntry&)>;
 
   explicit PrinterHost(const SimulatorConfig& aConfig);

@@ -73,6 +73,10 @@ std::string DocTypeName(DocType aType) {
   return "?";
 }
 
+std::string DocumentTitle(int aClosing, int aNumber) {
+  return "DOC.N. " + Digits(aClosing, 4) + "-" + Digits(aNumber, 4);
+}
+
 PrinterModel::PrinterModel(const SimulatorConfig& aConfig) {
   PrinterState& s = fState;
   s.serial = aConfig.serial;
@@ -185,7 +189,7 @@ Reply PrinterModel::Execute(std::string_view aCommand, std::string_view aData) {
   }
 }
 
-void PrinterModel::Print(std::string_view aLine) {
+void PrinterModel::Print(std::string_view aLine, int aSize) {
   std::string line(aLine);
   for (char& c : line)
     if (c == '\x7F') c = ' ';
@@ -194,7 +198,19 @@ void PrinterModel::Print(std::string_view aLine) {
     fState.fiscal->printed.push_back(line);
   else if (fState.nonFiscalOpen)
     fState.nonFiscalLines.push_back(line);
-  fPaper.Add(std::move(line));
+  PaperLine paper;
+  paper.text = std::move(line);
+  paper.size = aSize >= 1 && aSize <= 4 ? aSize : 1;
+  fPaper.Add(std::move(paper));
+}
+
+void PrinterModel::PrintBarcode(std::string_view aType, std::string_view aValue) {
+  // The text paper shows a placeholder where the symbol is, naming its type and value.
+  Print(Centered("[" + std::string(aType) + " " + std::string(aValue) + "]", LineLength()));
+  PaperLine* line = fPaper.LastLine();
+  if (line == nullptr) return;
+  line->barcodeType = aType;
+  line->barcodeValue = aValue;
 }
 
 std::vector<std::string> PrinterModel::ShopHeader() const {
@@ -207,7 +223,7 @@ std::string PrinterModel::ClosingLine(TDateTime aWhen, int aClosing, int aNumber
   const DateTimeParts p = DecodeDateTime(aWhen);
   const std::string date = Digits(p.Day, 2) + "-" + Digits(p.Month, 2) + "-" + Digits(p.Year, 4) + " " +
                            Digits(p.Hour, 2) + ":" + Digits(p.Minute, 2);
-  return Columns(date, "DOC.N. " + Digits(aClosing, 4) + "-" + Digits(aNumber, 4), LineLength());
+  return Columns(date, DocumentTitle(aClosing, aNumber), LineLength());
 }
 
 std::string PrinterModel::SerialLine() const { return fState.fiscalMode + " " + fState.serial; }

@@ -15,6 +15,7 @@
 
 #include "fpsim/bounded_log.h"
 #include "fpsim/journal.h"
+#include "fpsim/paper_roll.h"
 #include "fpsim/printer_config.h"
 #include "support/currency.h"
 #include "support/date_time.h"
@@ -93,6 +94,12 @@ struct DayTotals {
   std::map<int, Currency> vatGross;  // sales by VAT rate (hundredths)
 };
 
+// A line kept to be printed later (header and trailer lines), with its print size.
+struct SizedLine {
+  std::string text;
+  int size = 1;
+};
+
 // The fiscal document being printed.
 struct FiscalDocument {
   DocType type = DocType::Sale;
@@ -105,7 +112,7 @@ struct FiscalDocument {
   int lastItemRate = 0;
   bool inPayment = false;
   bool fullyPaid = false;
-  std::map<int, std::string> trailer;
+  std::map<int, SizedLine> trailer;
   std::string lotteryCode;
   int referenceIndex = -1;  // the document refunded or voided, when it is one of this printer's
   int invoiceNumber = 0;
@@ -135,7 +142,7 @@ struct PrinterState {
   std::optional<FiscalDocument> fiscal;
   bool nonFiscalOpen = false;
   std::vector<std::string> nonFiscalLines;
-  std::map<int, std::string> pendingHeader;  // header lines for the next document
+  std::map<int, SizedLine> pendingHeader;    // header lines for the next document
   std::map<int, std::string> customer;       // customer lines for the next invoice
   int pendingInvoiceNumber = 0;
 
@@ -180,8 +187,8 @@ class PrinterModel {
   bool ExplicitEnd() const;
   bool Training() const;
 
-  // Every line printed, readable (7Fh shown as a blank, trailing blanks removed).
-  const BoundedLog<std::string>& Paper() const { return fPaper; }
+  // Every line printed, readable (7Fh shown as a blank, trailing blanks removed), in its documents.
+  const PaperRoll& Paper() const { return fPaper; }
   void ClearPaper() { fPaper.Clear(); }
 
  private:
@@ -253,7 +260,8 @@ class PrinterModel {
   Reply ZReport(std::string_view aData);
 
   // Shared steps.
-  void Print(std::string_view aLine);
+  void Print(std::string_view aLine, int aSize = 1);
+  void PrintBarcode(std::string_view aType, std::string_view aValue);
   bool PaperBlocked() const;
   bool AnyDocumentOpen() const { return fState.fiscal.has_value() || fState.nonFiscalOpen; }
   void OpenFiscal(DocType aType, std::vector<std::string> aTitle);
@@ -270,11 +278,14 @@ class PrinterModel {
   std::vector<std::string> ShopHeader() const;
   std::string ClosingLine(TDateTime aWhen, int aClosing, int aNumber) const;
   std::string SerialLine() const;
+  void PrintCopy(const DocumentRecord& aRecord);
 
   PrinterState fState;
-  BoundedLog<std::string> fPaper;
+  PaperRoll fPaper;
 };
 
 std::string DocTypeName(DocType aType);
+// "DOC.N. 0001-0002": a fiscal document's closing and number, as its closing line shows them.
+std::string DocumentTitle(int aClosing, int aNumber);
 
 }  // namespace qx::fpsim

@@ -105,7 +105,10 @@ void ProtocolEngine::HandleFrame(const std::string& aInner, std::vector<Emission
   fTranscript.Add(Direction::FromDriver, EntryKind::Frame, std::string(1, kStx) + aInner + std::string(1, kEtx), command);
   fAwaitingAck = false;
   // A silent printer reads nothing: no checksum check, no fault, no answer.
-  if (fFaults.Silenced(platform::MonotonicMs())) return;
+  if (fFaults.Silenced(platform::MonotonicMs())) {
+    fTranscript.MarkFault("act-silence: ignored, the printer is silent");
+    return;
+  }
 
   RequestFrame frame;
   if (ParseRequestInner(aInner, frame) != FrameCheck::Ok) {
@@ -114,6 +117,7 @@ void ProtocolEngine::HandleFrame(const std::string& aInner, std::vector<Emission
   }
 
   const std::optional<Fault> fault = fFaults.Take(frame.command);
+  if (fault) fTranscript.MarkFault(FaultText(*fault) + ": " + FaultEffect(*fault));
   if (fault && !FaultExecutesFrame(fault->kind)) {
     switch (fault->kind) {
       case FaultKind::Silence:

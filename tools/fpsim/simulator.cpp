@@ -2,6 +2,8 @@
 
 #include "fpsim/pty_server.h"
 #include "fpsim/tcp_server.h"
+#include "fpsim/web_routes.h"
+#include "fpsim/web_server.h"
 
 namespace qx::fpsim {
 
@@ -22,8 +24,15 @@ uint16_t Simulator::StartTcp(uint16_t aPort) {
   return fTcp->Port();
 }
 
+uint16_t Simulator::StartWeb(uint16_t aPort) {
+  std::lock_guard<std::mutex> lock(fServersMutex);
+  if (!fWeb) fWeb = std::make_unique<WebServer>(aPort, [host = fHost.get()](const std::string& aPath) { return WebRoute(*host, aPath); });
+  return fWeb->Port();
+}
+
 void Simulator::Stop() {
   std::lock_guard<std::mutex> lock(fServersMutex);
+  fWeb.reset();
   fPty.reset();
   fTcp.reset();
 }
@@ -65,7 +74,7 @@ void Simulator::ClearTranscript() {
 }
 
 std::vector<std::string> Simulator::Paper() const {
-  return fHost->With([](PrinterModel& m, FaultPlan&, fpsim::Transcript&) { return m.Paper().All(); });
+  return fHost->With([](PrinterModel& m, FaultPlan&, fpsim::Transcript&) { return m.Paper().Texts(); });
 }
 
 void Simulator::ClearPaper() {

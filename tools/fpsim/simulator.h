@@ -18,6 +18,7 @@ namespace qx::fpsim {
 
 class PtyServer;
 class TcpServer;
+class WebServer;
 
 class Simulator {
  public:
@@ -30,7 +31,10 @@ class Simulator {
   std::string StartPty();
   // Starts the TCP server (once) and returns its port; aPort 0 lets the system choose.
   uint16_t StartTcp(uint16_t aPort = 0);
-  // Stops both servers; the model keeps its state.
+  // Starts the web page of the paper (once) on 127.0.0.1 and returns its port; 0 lets the
+  // system choose.
+  uint16_t StartWeb(uint16_t aPort = 0);
+  // Stops the servers; the model keeps its state.
   void Stop();
 
   // A session of its own, without a medium: bytes in, what the printer sends out.
@@ -72,6 +76,7 @@ class Simulator {
   std::mutex fServersMutex;
   std::unique_ptr<PtyServer> fPty;
   std::unique_ptr<TcpServer> fTcp;
+  std::unique_ptr<WebServer> fWeb;
 };
 
 }  // namespace qx::fpsim
