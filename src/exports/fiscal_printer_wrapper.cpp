@@ -109,6 +109,10 @@ void kFiscalPrinterWrapperOf<Result>::Process(StringView aXml) {
     // CLOSE told its answer before it released the device.
     if (!fAnswerLogged) LogAnswer(*device);
   } catch (...) {
+    // Also after an operation that succeeded (OPEN's initialisation): an error text never goes
+    // with Error False, and an OPEN that failed answers no handle (its device is let go).
+    fResult.Error = true;
+    if constexpr (requires { fResult.Handle; }) fResult.Handle = 0;
     fResult.ErrorText = CurrentErrorText();
     // CLOSE releases its device in AfterOperation and forgets it there.
     if (device != nullptr && !fAnswerLogged) {

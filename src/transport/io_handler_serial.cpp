@@ -69,6 +69,9 @@ bool kIOHandler_Serial::Connect() {
   Debug(let_info, u"DataBits=" + IntToStr(fComPort->DataBits()));
   Debug(let_info, StopBitsText(fComPort->StopBits()));
   fInput.Clear();
+  // Connecting again (OPEN with the handle of an open device) reopens the port; opening it a
+  // second time would collide with the device's own hold on it.
+  if (fComPort->ComIsOpen()) fComPort->Close();
   fComPort->Open();
   return fComPort->ComIsOpen();
 }

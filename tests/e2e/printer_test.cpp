@@ -59,6 +59,11 @@ TEST_F(Printer, OpenStatusClockAndCloseOverAPseudoTerminal) {
   const std::string logName = Element(open.Output, "LogFileName");
   EXPECT_EQ(logName.rfind(fRoot + "/LogFiles/FiscalPrinter/QXRP_EPSFPNAT_20_e2e_", 0), 0u) << logName;
 
+  // OPEN again with the handle connects again: the device's port is reopened, not opened twice.
+  const Answer reopen = fLibrary->Call("OPEN", Request(1, connection));
+  EXPECT_EQ(reopen.Result, 0u) << reopen.Output << reopen.ErrorText;
+  EXPECT_EQ(Element(reopen.Output, "Handle"), "1");
+
   const Answer status = fLibrary->Call("GETSTATUS", Request(1, connection));
   EXPECT_EQ(status.Result, 0u) << status.Output;
   EXPECT_EQ(Element(status.Output, "SerialNumber"), "99MEB012345");

@@ -260,4 +260,27 @@ TEST_F(Reports, AWebServerThatIsDownLeavesTheZReportPrinted) {
   EXPECT_EQ(Element(again.Output, "Error"), "False");
 }
 
+// With the web server down, what reads it says so, and what does not need it is not failed by it:
+// the Z report that programming a table needs first closes the day, and the table is written.
+TEST_F(Reports, AWebServerThatIsDownFailsOnlyWhatNeedsIt) {
+  const std::string web = "http://127.0.0.1:" + std::to_string(webtest::FreePort());
+  Open("<URL>" + web + "</URL>");
+  const fs::path out = fRoot / "ej";
+  const Answer files = fLibrary->Call(
+      "GETEJFILES", Request("<EJRequest><RequestType>xml</RequestType><StartDate>2025-03-05T00:00:00</StartDate>"
+                            "<EndDate>2025-03-05T23:59:59</EndDate><OutputDir>" + out.string() +
+                            "</OutputDir></EJRequest>"));
+  EXPECT_EQ(files.Result, 65535u) << files.Output;
+  EXPECT_EQ(Element(files.Output, "FilesCount"), "0");
+  EXPECT_EQ(files.ErrorText.rfind("The RT data files could not be read from the printer's web server (" + web, 0), 0u)
+      << files.ErrorText;
+
+  PrintTheDay();
+  const Answer vat = fLibrary->Call("SETVATTABLE", Request("<VATTable><VAT><Code>0850</Code><Rate>8.5</Rate></VAT></VATTable>"));
+  EXPECT_EQ(vat.Result, 0u) << vat.Output;
+  EXPECT_EQ(Element(vat.Output, "ErrorText"), "");
+  const Answer table = fLibrary->Call("GETVATTABLE", Request(""));
+  EXPECT_NE(table.Output.find("<Code>0850</Code>"), std::string::npos) << table.Output;
+}
+
 }  // namespace

@@ -102,12 +102,12 @@ TEST_F(Transports, OposFailsCleanlyWithoutItsLayerAndDrivesTheRecordingLayer) {
   OposLayer layer;
   ::setenv("QX_OPOS_LAYER", QX_TEST_OPOS_LAYER, 1);
   const Answer open = Call("OPEN", 0, opos);
-  EXPECT_EQ(layer.Calls(), "Open(FP1)\nClaimDevice(1000)\nSetDeviceEnabled(1)\n");
-  EXPECT_EQ(layer.Controls(), 1);
-  // The native driver's commands need a byte stream, which this transport refuses.
+  // The native driver's commands need a byte stream, which this transport refuses: the OPEN
+  // fails, answers no handle and lets its device go with the control.
+  EXPECT_EQ(open.Result, 65535u) << open.Output;
+  EXPECT_EQ(Element(open.Output, "Error"), "True");
+  EXPECT_EQ(Element(open.Output, "Handle"), "0");
   EXPECT_EQ(open.ErrorText, "Write Unsupported");
-  const Answer close = Call("CLOSE", std::stoi(Element(open.Output, "Handle")), opos);
-  EXPECT_EQ(close.Result, 0u) << close.Output;
   EXPECT_EQ(layer.Calls(), "Open(FP1)\nClaimDevice(1000)\nSetDeviceEnabled(1)\nSetDeviceEnabled(0)\nReleaseDevice\nClose\n");
   EXPECT_EQ(layer.Controls(), 0) << "the control is released with the device";
 }

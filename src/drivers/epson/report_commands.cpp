@@ -130,7 +130,15 @@ bool kFiscalPrinter_EPSFPNAT::GetRTFilesFromPrinter(StringView aOutputFolder, in
   RTDataReader reader(*this);
   // A selected file that could not be fetched or saved fails the request, so that a caller
   // never takes a partial copy for the whole range.
-  if (reader.fData.GetRTFiles(aStartDate, aEndDate, aOutputFolder, aCount)) return true;
+  const bool saved = reader.fData.GetRTFiles(aStartDate, aEndDate, aOutputFolder, aCount);
+  // A web server that listed no folder at all is not a day without files: the caller would take
+  // an empty copy for the whole range.
+  if (saved && reader.fData.fFoldersListed == 0 && reader.fData.fFailedRequests > 0) {
+    fIOHandler->SetCustomError(-1, u"The RT data files could not be read from the printer's web server (" +
+                                       reader.fData.fFirstFailure + u")");
+    return false;
+  }
+  if (saved) return true;
   fIOHandler->SetCustomError(-1, u"The RT data files could not all be saved: " + IntToStr(aCount) + u" saved");
   return false;
 }

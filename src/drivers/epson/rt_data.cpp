@@ -167,6 +167,7 @@ bool kEpsonRTData::Get(StringView aURL) {
 
 bool kEpsonRTData::ListFolder(StringView aURL, bool aAllFiles) {
   if (!Get(aURL)) return false;
+  ++fFoldersListed;
   static constexpr StringView kLink = u"<a href=\"";
   static constexpr StringView kLinkEnd = u"\">";
   size_t at = 0;

@@ -31,6 +31,8 @@ class kEpsonRTData {
   int32_t fFailedRequests = 0;
   String fFirstFailure;
   int32_t fDataFilesRead = 0;
+  // The folder listings the web server gave (any operation): none means it was not reached.
+  int32_t fFoldersListed = 0;
   int32_t fLastClosingNumber = 0;
   TDateTime fLastClosingDateTime = 0;
 

@@ -31,8 +31,15 @@ String VatRateField(const kVat& aVat) {
 bool kFiscalPrinter_EPSFPNAT::CloseDayBeforeProgramming() {
   // The printer takes no table while the fiscal day has receipts. A failing Z report does not
   // stop the programming: the printer then refuses it with its own error.
-  if (IsDayOpen()) return ZReport(nullptr);
-  return true;
+  if (!IsDayOpen()) return true;
+  const bool result = ZReport(nullptr);
+  // What failed of the report itself (its counters from the web server) is not the table's: a
+  // day the printer did not close makes it refuse the programming with its own error.
+  if (fIOHandler->ErrorFound()) {
+    fIOHandler->Debug(let_error, u"The Z report before the programming: " + fIOHandler->ErrorMessage());
+    fIOHandler->ResetCustomError();
+  }
+  return result;
 }
 
 bool kFiscalPrinter_EPSFPNAT::GetVatTable() {
