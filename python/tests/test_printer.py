@@ -69,6 +69,12 @@ class PrinterOnTheSimulator(unittest.TestCase):
                 # refused by the driver: the device's log tells more
                 (lambda: printer.reprint_receipt(receipt_number="ABCDE"), "REPRINTFR",
                  "ReceiptNumber 'ABCDE' is not a document number", True),
+                # the files come from the printer's web server, whose address this printer lacks
+                (lambda: printer.get_ej_files(output_dir=tempfile.gettempdir(),
+                                              start_date=datetime.datetime(2025, 3, 5),
+                                              end_date=datetime.datetime(2025, 3, 5, 23, 59)), "GETEJFILES",
+                 "The printer's web server address is not set (Connection URL): the RT data files cannot be read",
+                 True),
             ]
             for call, export, text, logged in cases:
                 with self.subTest(export=export):
@@ -109,8 +115,6 @@ class PrinterOnTheSimulator(unittest.TestCase):
                 ("set_vat_table", lambda: printer.set_vat_table([qxrp.VAT("2200", 22), qxrp.VAT("0800", 8)]), qxrp.Answer),
                 ("set_dept_table", lambda: printer.set_dept_table(
                     [qxrp.Department("05", "PANE", vat_code="0400", sales_type="Product")]), qxrp.Answer),
-                ("get_ej_files", lambda: printer.get_ej_files(output_dir=self.logs.name, start_date=day, end_date=day),
-                 qxrp.EJFilesAnswer),
             ]
             answers = {}
             for name, call, kind in calls:

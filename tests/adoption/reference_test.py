@@ -10,7 +10,7 @@ dates of the X and Z report answers come from the computer's clock, which the si
 hold: they are compared as a date-time of any value.
 
 The examples must succeed on the simulator, except the few listed in EXPECTED with the error
-they meet here (a companion library or a folder that this machine does not have).
+they meet here (a companion library, a web server or a folder that this machine does not have).
 """
 
 import os
@@ -36,6 +36,7 @@ EXPECTED = {
     "open_rtserver.xml": ("OPEN", "Unable to load library "),
     "receipt_reference.xml": ("REPRINTFR", "DATI INESISTENTI"),
     "reprint_invoice.xml": ("REPRINTFR", "DATI INESISTENTI"),
+    "ej_files_request.xml": ("GETEJFILES", "The RT data files could not be read from the printer's web server ("),
 }
 # Printed, with the step that failed after it said: the examples' web server is not there.
 PRINTED_BUT = {

@@ -127,6 +127,11 @@ bool kFiscalPrinter_EPSFPNAT::GetEJFiles(qxEJFilesRequestType aRequestType, Stri
 
 bool kFiscalPrinter_EPSFPNAT::GetRTFilesFromPrinter(StringView aOutputFolder, int32_t& aCount, TDateTime aStartDate,
                                                     TDateTime aEndDate) {
+  if (Trim(fBaseURL).empty()) {
+    fIOHandler->SetCustomError(-1, u"The printer's web server address is not set (Connection URL): the RT data files "
+                                   u"cannot be read");
+    return false;
+  }
   RTDataReader reader(*this);
   // A selected file that could not be fetched or saved fails the request, so that a caller
   // never takes a partial copy for the whole range.
