@@ -104,9 +104,10 @@ TEST(HttpIOHandler, APostThatReachesNoServerNamesTheURL) {
     String URL;
     String Shown;
   };
-  for (const Case& c : {Case{u"http://127.0.0.1:" + port + u"/cgi-bin/fpmate.cgi", u"http://127.0.0.1:" + port + u"/cgi-bin/fpmate.cgi"},
-                        Case{u"http://fp:secret@127.0.0.1:" + port + u"/x?y=a@b", u"http://127.0.0.1:" + port + u"/x?y=a@b"},
-                        Case{u"127.0.0.1:" + port, u"127.0.0.1:" + port}}) {
+  const String host = u"127.0.0.1:" + port;
+  for (const Case& c : {Case{u"http://" + host + u"/cgi-bin/fpmate.cgi", u"http://" + host + u"/cgi-bin/fpmate.cgi"},
+                        Case{u"http://fp:secret@" + host + u"/x?y=a@b", u"http://" + host + u"/x?y=a@b"},
+                        Case{host, host}}) {
     const kConnection connection = HttpConnection(c.URL);
     kIOHandler_HTTP http(&connection, u"", u"");
     EXPECT_FALSE(http.Write(u"x"));

@@ -476,7 +476,8 @@ TEST_F(SerialTransport, ALineThatWentAwayIsSeenAndTheLinkIsReopened) {
   std::filesystem::remove(link);
   EXPECT_TRUE(t.LinkDropped());
   EXPECT_FALSE(t.ReopenLink(failure));
-  EXPECT_EQ(failure, FromUtf8(link) + u" is not a valid COM port. (" + FromUtf8(link) + u": No such file or directory)");
+  EXPECT_EQ(failure,
+            FromUtf8(link) + u" is not a valid COM port. (" + FromUtf8(link) + u": No such file or directory)");
   EXPECT_FALSE(t.GetConnected());
   EXPECT_FALSE(t.LinkDropped()) << "a closed port has no line to lose";
 }
