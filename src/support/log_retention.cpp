@@ -58,8 +58,7 @@ int32_t DailyLogFileDay(StringView aFileName, StringView aBaseName) {
 }
 
 LogRetentionResult RemoveExpiredDailyLogs(StringView aFolder, StringView aBaseName, const platform::LocalTime& aToday,
-                                          int32_t aKeepDays, StringView aCurrentFile,
-                                          const RemoveFileFunction& aRemove) {
+                                          int32_t aKeepDays, StringView aCurrentFile) {
   LogRetentionResult result;
   if (aKeepDays <= 0 || !IsValidDate(aToday.Year, aToday.Month, aToday.Day)) return result;
   const TDateTime cutoff = EncodeDate(aToday.Year, aToday.Month, aToday.Day) - (static_cast<double>(aKeepDays) - 1);
@@ -76,7 +75,7 @@ LogRetentionResult RemoveExpiredDailyLogs(StringView aFolder, StringView aBaseNa
     const String path = platform::CombinePath(aFolder, name);
     if (path == aCurrentFile) continue;  // the file being written stays, whatever its name says
     String reason;
-    if (aRemove(path, reason))
+    if (platform::RemoveFile(path, reason))
       ++result.Removed;
     else
       result.Failures.push_back(path + u": " + reason);

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "platform/clock.h"
@@ -24,11 +23,9 @@ struct LogRetentionResult {
 };
 
 // Removes from aFolder the daily files of aBaseName older than the aKeepDays days that end with
-// aToday (aKeepDays 1: only today's), never aCurrentFile. aRemove removes one file, false
-// with a reason when it cannot.
-using RemoveFileFunction = std::function<bool(StringView aPath, String& aReason)>;
+// aToday (aKeepDays 1: only today's), never aCurrentFile. A file that cannot be removed is
+// skipped.
 LogRetentionResult RemoveExpiredDailyLogs(StringView aFolder, StringView aBaseName, const platform::LocalTime& aToday,
-                                          int32_t aKeepDays, StringView aCurrentFile,
-                                          const RemoveFileFunction& aRemove);
+                                          int32_t aKeepDays, StringView aCurrentFile);
 
 }  // namespace qx

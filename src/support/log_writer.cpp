@@ -142,7 +142,7 @@ void tQX_LogThread::Execute() {
   std::vector<size_t> ends;
   for (;;) {
     if (fRetentionDue) {
-      // Before the next write, so its line follows the lines queued before the request.
+      // Before the next write: the clean-up runs as soon as it is asked for.
       fRetentionDue = false;
       lock.unlock();
       try {
@@ -310,12 +310,11 @@ void tQX_LogWriter::RemoveExpiredFiles(tQX_LogThread& aThread) {
   }
   if (days <= 0) return;
   const String folder = platform::ExtractFileDir(fileName);
-  const LogRetentionResult run = RemoveExpiredDailyLogs(folder, fBaseName, Now(), days, fileName, platform::RemoveFile);
+  const LogRetentionResult run = RemoveExpiredDailyLogs(folder, fBaseName, Now(), days, fileName);
   // Queued through the thread itself: the writer may be in its destructor, draining.
   const String title = u"LogDays=" + IntToStr(days) + u": ";
-  const auto log = [&](bool aError, StringView aMessage) {
-    aThread.Push(Now(), aError, {title, aMessage}, fMaxMessageLength > 0 ? static_cast<size_t>(fMaxMessageLength) : 0);
-  };
+  const size_t limit = fMaxMessageLength > 0 ? static_cast<size_t>(fMaxMessageLength) : 0;
+  const auto log = [&](bool aError, StringView aMessage) { aThread.Push(Now(), aError, {title, aMessage}, limit); };
   for (const String& failure : run.Failures) log(true, u"cannot remove the old log file " + failure);
   if (!run.FolderRead)
     log(true, u"the log folder " + folder + u" cannot be read; no old log file removed");
