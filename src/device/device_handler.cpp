@@ -1,5 +1,7 @@
 #include "device/device_handler.h"
 
+#include <algorithm>
+
 #include "documents/request_xml.h"
 #include "documents/rpt_util.h"
 #include "support/error.h"
@@ -46,6 +48,21 @@ int32_t TimeoutValue(StringView aName, int32_t aValue) {
     throw Error(u"Connection " + String(aName) + u" " + IntToStr(aValue) + u" is not valid: at most " +
                 IntToStr(kMaxTimeoutMs) + u" ms");
   return aValue;
+}
+
+// The days of log files the device keeps (LogDays): absent, empty or 0 keeps every file, as a
+// device always did. Anything but a whole number of days is no reason to refuse the device:
+// it is logged and every file is kept.
+void ApplyLogDays(kIOHandler& aIOHandler, StringView aValue) {
+  tQX_LogWriter* log = aIOHandler.Logger();
+  const String value = Trim(aValue);
+  if (log == nullptr || value.empty()) return;
+  int32_t days = 0;
+  const bool digits = std::all_of(value.begin(), value.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+  if (digits && TryStrToInt(value, days))
+    log->SetKeepDays(days);
+  else
+    aIOHandler.Debug(let_error, u"LogDays=" + value + u" ignored: not a number of days; every log file is kept");
 }
 
 }  // namespace
@@ -153,6 +170,7 @@ std::unique_ptr<kIOHandler> kDeviceHandler::CreateIOHandler(StringView aLogDir) 
                   u" is not available on this platform");
   }
   handler->SetHexLog(ParameterIsTrue(u"HexLog"));
+  ApplyLogDays(*handler, GetParameter(u"LogDays"));
   return handler;
 }
 

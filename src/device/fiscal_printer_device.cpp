@@ -50,8 +50,12 @@ bool kFiscalPrinterDevice::ReadinessStep() { return IsReady() || Reset(); }
 bool kFiscalPrinterDevice::ConnectTransport() {
   if (fIOHandler->Connect()) return true;
   // A transport that could not connect but says so only in its log (TCP) still fails the
-  // operation: a printer it cannot reach must not be reported as reached.
-  if (!fIOHandler->ErrorFound()) fIOHandler->SetCustomError(-1, u"Connect Error");
+  // operation: a printer it cannot reach must not be reported as reached. The answer says
+  // where and why when the transport can tell.
+  if (!fIOHandler->ErrorFound()) {
+    const String text = fIOHandler->ConnectErrorText();
+    fIOHandler->SetCustomError(-1, text.empty() ? String(u"Connect Error") : text);
+  }
   return false;
 }
 

@@ -326,7 +326,8 @@ class kFiscalPrinterDevice {
   // The record as it stands now, written to the printer's file (when the serial is known);
   // a file that cannot be written is logged.
   void StoreReceiptInDoubt();
-  // Connects the transport; a failure is in its error state, "Connect Error" when it set none.
+  // Connects the transport; a failure is in its error state: when it set none, the transport's
+  // ConnectErrorText, or "Connect Error" when that is empty.
   bool ConnectTransport();
   // Writes a line to the device log (nothing when there is none).
   void Log(tQX_MessageType aEntryType, StringView aMessage) const;

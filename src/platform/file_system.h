@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/text.h"
 
@@ -36,6 +37,11 @@ bool DirectoryExists(StringView aPath);
 int64_t GetFileSize(StringView aPath);
 bool RenameFile(StringView aFrom, StringView aTo);
 bool DeleteFile(StringView aPath);
+// The names of the plain files in aDirectory: no folders, links (or reparse points), devices or
+// names the system cannot hand over as text. False when the folder cannot be read.
+bool ListPlainFiles(StringView aDirectory, std::vector<String>& aNames);
+// Removes a file; false with aReason (the system's text) when it cannot.
+bool RemoveFile(StringView aPath, String& aReason);
 // Opens (creating it when missing), appends aBytes, flushes and closes. False on any I/O error.
 bool AppendToFile(StringView aPath, std::string_view aBytes);
 // Reads a whole file of at most aMaxBytes bytes; false when it cannot be read or is larger.

@@ -19,6 +19,14 @@ String TComPort::PortName() const {
   return fDevicePath.empty() ? u"COM" + IntToStr(fComNumber) : fDevicePath;
 }
 
+void TComPort::RaiseOpenFailure(bool aMissing, int64_t aError, StringView aPath, StringView aReason) const {
+  // The port's own message comes first, as callers know it; the device and the system's reason
+  // tell a technician which mapping was used and why it failed.
+  const String message = aMissing ? PortName() + u" is not a valid COM port."
+                                  : u"Cannot open " + PortName() + u" (error #" + IntToStr(aError) + u").";
+  throw TComPortException(message + u" (" + String(aPath) + u": " + String(aReason) + u")");
+}
+
 bool TComPort::WriteText(std::string_view aText) {
   return PortWrite(aText.data(), static_cast<uint32_t>(aText.size())) == aText.size();
 }

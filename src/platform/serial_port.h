@@ -47,7 +47,8 @@ class TComPort {
 
   // Opens the port without sharing and applies the stored line settings. A missing device
   // raises "<port> is not a valid COM port."; any other failure, a port already in use
-  // included, raises "Cannot open <port> (error #<errno>).".
+  // included, raises "Cannot open <port> (error #<errno>).". Both are followed by the device
+  // tried and the system's reason: " (<device>: <reason>)".
   void Open();
   // Waits (bounded) for written bytes to leave, discards the queues and closes.
   void Close();
@@ -83,6 +84,9 @@ class TComPort {
   // Lets bytes already written leave the line, for at most their transmission time plus a margin.
   void WaitOutputDrained() const;
   void SetModemLine(int aLine, bool aAssert, const char16_t* aName);
+  // Raises the failed open of aPath: "not a valid COM port" when aMissing, else "Cannot open"
+  // with aError; the message names the port first, then the device and aReason.
+  [[noreturn]] void RaiseOpenFailure(bool aMissing, int64_t aError, StringView aPath, StringView aReason) const;
 
   uint32_t fComNumber;
   uint32_t fBaudRate = 9600;

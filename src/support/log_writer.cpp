@@ -1,11 +1,13 @@
 #include "support/log_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
 #include "platform/file_system.h"
 #include "platform/library_lifetime.h"
 #include "support/error.h"
+#include "support/log_retention.h"
 
 namespace qx {
 
@@ -113,6 +115,16 @@ void tQX_LogThread::Push(const platform::LocalTime& aTime, bool aError, std::ini
   if (wake) fWriter.fSleep.Wake();
 }
 
+void tQX_LogThread::RequestRetention() {
+  {
+    std::lock_guard<std::mutex> guard(fLock);
+    fRetentionDue = true;
+    fIdle = false;
+  }
+  // Also cuts a gathering wait short: the run's line lands near the lines of the request.
+  fWriter.fSleep.Wake();
+}
+
 size_t tQX_LogThread::Count() const {
   std::lock_guard<std::mutex> guard(fLock);
   return fEnds.size() + fTaken;
@@ -129,6 +141,18 @@ void tQX_LogThread::Execute() {
   std::string bytes;
   std::vector<size_t> ends;
   for (;;) {
+    if (fRetentionDue) {
+      // Before the next write: the clean-up runs as soon as it is asked for.
+      fRetentionDue = false;
+      lock.unlock();
+      try {
+        fWriter.RemoveExpiredFiles(*this);
+      } catch (...) {
+        // A clean-up that fails leaves the files; the log goes on.
+      }
+      lock.lock();
+      continue;
+    }
     if (fEnds.empty()) {
       if (fTerminated) break;  // terminated and drained
       // Nothing came during the gathering wait: sleep until a Push wakes the thread.
@@ -155,9 +179,11 @@ void tQX_LogThread::Execute() {
     lock.lock();
     fTaken = 0;
     // A wait that Push does not cut short: the lines of the next few milliseconds go out
-    // together in one write, and their callers do not wake the thread. The end cuts it short.
+    // together in one write, and their callers do not wake the thread. The end, or a clean-up
+    // of old files to run, cuts it short.
     const int64_t until = platform::MonotonicMs() + kGatherMs;
-    for (int64_t left = kGatherMs; !fTerminated && left > 0; left = until - platform::MonotonicMs())
+    for (int64_t left = kGatherMs; !fTerminated && !fRetentionDue && left > 0;
+         left = until - platform::MonotonicMs())
       Sleep(lock, static_cast<int>(left));
   }
   lock.unlock();
@@ -167,10 +193,10 @@ void tQX_LogThread::Execute() {
 // ---- tQX_LogWriter ----
 
 tQX_LogWriter::tQX_LogWriter(StringView aFileName, StringView aDirectory, int32_t aMaxMessageLength, bool aDaily,
-                             Notice aNotice)
-    : fNotice(std::move(aNotice)) {
+                             Notice aNotice, Clock aClock)
+    : fBaseName(aFileName), fClock(std::move(aClock)), fNotice(std::move(aNotice)) {
   String name(aFileName);
-  if (aDaily) name += u"_" + DateStamp(platform::LocalNow());
+  if (aDaily) name += u"_" + DateStamp(Now());
   name += u".log";
   fFileName = name;
   SetDirectory(aDirectory);
@@ -261,6 +287,42 @@ void tQX_LogWriter::SetMaxLogFileSize(int32_t aValue) {
   fMaxLogfileSize = aValue;
 }
 
+int32_t tQX_LogWriter::KeepDays() const {
+  std::lock_guard<std::mutex> guard(fLock);
+  return fKeepDays;
+}
+
+void tQX_LogWriter::SetKeepDays(int32_t aValue) {
+  {
+    std::lock_guard<std::mutex> guard(fLock);
+    fKeepDays = std::max<int32_t>(aValue, 0);
+  }
+  if (aValue > 0 && fDaily) fThread->RequestRetention();
+}
+
+void tQX_LogWriter::RemoveExpiredFiles(tQX_LogThread& aThread) {
+  int32_t days = 0;
+  String fileName;
+  {
+    std::lock_guard<std::mutex> guard(fLock);
+    days = fKeepDays;
+    fileName = fFileName;
+  }
+  if (days <= 0) return;
+  const String folder = platform::ExtractFileDir(fileName);
+  const LogRetentionResult run = RemoveExpiredDailyLogs(folder, fBaseName, Now(), days, fileName);
+  // Queued through the thread itself: the writer may be in its destructor, draining.
+  const String title = u"LogDays=" + IntToStr(days) + u": ";
+  const size_t limit = fMaxMessageLength > 0 ? static_cast<size_t>(fMaxMessageLength) : 0;
+  const auto log = [&](bool aError, StringView aMessage) { aThread.Push(Now(), aError, {title, aMessage}, limit); };
+  for (const String& failure : run.Failures) log(true, u"cannot remove the old log file " + failure);
+  if (!run.FolderRead)
+    log(true, u"the log folder " + folder + u" cannot be read; no old log file removed");
+  else if (!run.Cutoff.empty())
+    log(false, IntToStr(run.Removed) + (run.Removed == 1 ? u" log file" : u" log files") + u" older than " +
+                   run.Cutoff + u" removed from " + folder);
+}
+
 void tQX_LogWriter::Write(tQX_MessageType aEntryType, StringView aMessage) {
   Write(aEntryType, {aMessage});
 }
@@ -270,7 +332,7 @@ void tQX_LogWriter::Write(tQX_MessageType aEntryType, std::initializer_list<Stri
     std::lock_guard<std::mutex> guard(fLock);
     if (fFileName.empty()) throw Error(u"Log filename is empty ");
   }
-  fThread->Push(platform::LocalNow(), aEntryType == let_error, aParts,
+  fThread->Push(Now(), aEntryType == let_error, aParts,
                 fMaxMessageLength > 0 ? static_cast<size_t>(fMaxMessageLength) : 0);
 }
 
@@ -351,7 +413,7 @@ void tQX_LogWriter::MoveAside(const String& aFileName) {
   // Two moves within one millisecond would give the same name and the second would replace the
   // first file: wait for the next millisecond instead.
   for (int tries = 0; tries < 100; ++tries) {
-    aside = platform::RemoveFileExtension(aFileName) + u"_" + RotationStamp(platform::LocalNow()) + u".log";
+    aside = platform::RemoveFileExtension(aFileName) + u"_" + RotationStamp(Now()) + u".log";
     if (!platform::FileExists(aside)) break;
     platform::SleepMs(1);
   }

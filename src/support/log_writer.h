@@ -46,6 +46,8 @@ class tQX_LogThread {
   void Push(const platform::LocalTime& aTime, bool aError, std::initializer_list<StringView> aParts, size_t aLimit);
   size_t Count() const;
   tQX_LogWriter& Writer() const { return fWriter; }
+  // Has the thread remove the log's expired daily files before its next write.
+  void RequestRetention();
 
  private:
   void Execute();
@@ -59,6 +61,7 @@ class tQX_LogThread {
   size_t fTaken = 0;          // lines the thread has taken and not yet handed to the file step
   bool fTerminated = false;
   bool fIdle = false;  // sleeping without a time limit: the next Push wakes it
+  bool fRetentionDue = false;
   std::thread fThread;
 };
 
@@ -66,14 +69,17 @@ class tQX_LogWriter {
  public:
   // Told, once, when the log's own folder cannot take its lines: the message says where they go.
   using Notice = std::function<void(StringView aMessage)>;
+  // The local time now; the system clock unless a test gives its own.
+  using Clock = std::function<platform::LocalTime()>;
 
   // The file is aFileName + ".log", or aFileName + "_yyyymmdd.log" with the creation date when
   // aDaily; it lives in aDirectory, which is created, and the file is created at once. When
   // neither can be made, or the folder is lost later and cannot be made again, the log moves to
   // FallbackDirectory() and aNotice (called in the thread that finds it) says so.
-  // aMaxMessageLength > 0 cuts messages.
+  // aMaxMessageLength > 0 cuts messages. aClock gives the time of the name, the lines and the
+  // file moves.
   tQX_LogWriter(StringView aFileName, StringView aDirectory, int32_t aMaxMessageLength, bool aDaily,
-                Notice aNotice = {});
+                Notice aNotice = {}, Clock aClock = {});
   // Where logs go whose folder cannot be written: "QX_LogFiles" in the system's temporary folder.
   static String FallbackDirectory();
   // Returns only when every line queued before it is on disk (or dropped after ten attempts).
@@ -91,6 +97,11 @@ class tQX_LogWriter {
   bool Daily() const { return fDaily; }
   int32_t MaxLogFileSize() const;
   void SetMaxLogFileSize(int32_t aValue);
+  // Days of daily files this log keeps in its folder, today's included; 0 keeps every file.
+  // Setting it has the log thread remove the older files of this log's own name now (once per
+  // setting), with one line saying how many; files of other names are never touched.
+  int32_t KeepDays() const;
+  void SetKeepDays(int32_t aValue);
 
   // Formats "yyyy-mm-dd hh:mm:ss:zzz - message" (" - ERROR - " for let_error) and queues it.
   // Never touches the disk. Raises "Log filename is empty " when there is no file name.
@@ -123,6 +134,10 @@ class tQX_LogWriter {
   // The log's file name in the fallback folder, once, when aFileName cannot be opened there;
   // false when it moved already or that folder cannot be made.
   bool FallBack(String& aFileName);
+  // Background thread only: removes the daily files older than KeepDays from the log's folder
+  // and queues the run's lines on aThread.
+  void RemoveExpiredFiles(tQX_LogThread& aThread);
+  platform::LocalTime Now() const { return fClock ? fClock() : platform::LocalNow(); }
 
   mutable std::mutex fLock;  // guards the queue and the three settings below
   String fDirectory;
@@ -130,6 +145,9 @@ class tQX_LogWriter {
   String fFileName;
   bool fDaily = false;
   int32_t fMaxLogfileSize = 5000;
+  int32_t fKeepDays = 0;
+  String fBaseName;  // the name given at creation, before its date
+  Clock fClock;
   // The log thread's own: the open file and the name it was opened under. The sleep is the
   // thread's too, but any thread may wake it.
   platform::AppendFile fFile;

@@ -72,6 +72,10 @@ class kIOHandler {
   // Closes the medium and opens it again with the connection's settings and time-outs: one
   // attempt. False with aFailure set when it is not open again; never raises.
   bool ReopenLink(String& aFailure);
+  // What an answer says when the last Connect answered false without raising: what failed,
+  // where and why ("Connect Error: 10.0.0.5:9100: Connection refused (error #111)"); empty when
+  // the transport tells nothing beyond its false.
+  virtual String ConnectErrorText() const { return String(); }
 
   // The bytes that Write puts on the wire for aText: the system's 8-bit code page (1252) unless
   // a transport converts otherwise. Frame checksums are computed on these bytes.

@@ -80,6 +80,16 @@ constexpr StatusText kStatusTexts[] = {
 // The code a POST answers when not even a status line came back.
 constexpr int32_t kNoResponseCode = -1;
 
+// The URL as an error text shows it: a user and password written into it stay out.
+String UrlForMessages(StringView aURL) {
+  const size_t scheme = aURL.find(u"://");
+  const size_t start = scheme == StringView::npos ? 0 : scheme + 3;
+  const size_t end = std::min(aURL.find_first_of(u"/?#", start), aURL.size());
+  const size_t at = aURL.substr(start, end - start).rfind(u'@');
+  if (at == StringView::npos) return String(aURL);
+  return String(aURL.substr(0, start)) + String(aURL.substr(start + at + 1));
+}
+
 }  // namespace
 
 kIOHandler_HTTP::kIOHandler_HTTP(const kConnection* aConnection, StringView aDirectory, StringView aFileName)
@@ -168,13 +178,15 @@ bool kIOHandler_HTTP::Write(StringView aMessage) {
         response.Completed ? u"HTTP/1.1 " + IntToStr(code) + u" " + FromUtf8(response.StatusText)
                            : FromUtf8(response.ErrorText);
     WriteLog(let_error, u"Post Error", errorText);
+    // An exchange that broke off names where it went; a status line says the server was there.
+    const String where = !response.Completed && !fURL.empty() ? u" (" + UrlForMessages(fURL) + u")" : String();
     if (code < 200 || code > 299) {
       fResponseCode = code;
-      SetCustomError(code, errorText + u" " + DecodeError(code));
+      SetCustomError(code, errorText + u" " + DecodeError(code) + where);
       WriteLog(let_error, u"Post Error", IntToStr(code) + u" " + DecodeError(code));
     } else {
       fResponseCode = kFailedWithSuccessCode;
-      SetCustomError(kFailedWithSuccessCode, errorText);
+      SetCustomError(kFailedWithSuccessCode, errorText + where);
     }
   }
   WriteLog(let_info, u"Read", u"ResponseCode:" + IntToStr(fResponseCode) + u"\r\n" + fResponse);

@@ -29,7 +29,9 @@ class kIOHandler_HTTP : public kIOHandler {
   bool Connect() override;
   bool Disconnect() override;
   void ClearBuffers() override {}
-  // One POST; true when the status is 2xx. A failure sets the error state.
+  // One POST; true when the status is 2xx. A failure sets the error state; one that got no
+  // whole answer (no server there, a broken answer) names the URL after the library's text:
+  // "<text> <status text> (<URL>)", without a user and password written into the URL.
   bool Write(StringView aMessage) override;
   String ReadUpTo(const ByteList&) override { return String(); }
   String ReadChars(int32_t) override { return String(); }

@@ -26,11 +26,13 @@ bool kIOHandler_TCP::Connect() {
   Debug(let_info, u"Host=" + fTCPClient->Host());
   Debug(let_info, u"Port=" + IntToStr(fTCPClient->Port()));
   fConnectFailure.clear();
+  fConnectTimedOut = false;
   try {
     if (!GetConnected()) fTCPClient->Connect();
     const bool connected = GetConnected();
     if (!connected) {
       fConnectFailure = u"Connect Timeout";
+      fConnectTimedOut = true;
       WriteLog(let_error, u"Connect Timeout", u"");
     }
     return connected;
@@ -43,6 +45,12 @@ bool kIOHandler_TCP::Connect() {
   }
   WriteLog(let_error, u"Connect Error", fConnectFailure);
   return false;
+}
+
+String kIOHandler_TCP::ConnectErrorText() const {
+  if (fConnectFailure.empty()) return String();
+  if (fConnectTimedOut) return u"Connect Timeout: " + LinkName();
+  return u"Connect Error: " + LinkName() + u": " + fConnectFailure;
 }
 
 bool kIOHandler_TCP::LinkDropped() { return fTCPClient->LinkDropped(); }

@@ -25,6 +25,8 @@ class kIOHandler_TCP : public kIOHandler {
   // Banner lines, then connects unless connected. Never raises: a failure is logged as
   // "Connect Error" with the system's text, a time-out as "Connect Timeout", and gives false.
   bool Connect() override;
+  // "Connect Error: <host>:<port>: <system's text>" or "Connect Timeout: <host>:<port>".
+  String ConnectErrorText() const override;
   bool Disconnect() override;
   void ClearBuffers() override;
   // U+0000-U+00FF go out as the byte of the same value, anything else as '?', unless CodePage
@@ -62,6 +64,7 @@ class kIOHandler_TCP : public kIOHandler {
 
   std::unique_ptr<TcpClient> fTCPClient;
   String fConnectFailure;
+  bool fConnectTimedOut = false;
 };
 
 }  // namespace qx

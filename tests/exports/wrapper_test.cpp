@@ -186,7 +186,7 @@ TEST_F(Wrappers, OpenThatCannotConnectAnswersNoHandle) {
   gLastCalls = &calls;
   const auto [open, r] = Run<kFiscalPrinterWrapper_OPEN>(Req(0));
   EXPECT_TRUE(open.Error);
-  EXPECT_EQ(open.ErrorText, u"Connect Error");
+  EXPECT_EQ(open.ErrorText, u"Connect Error: 127.0.0.1:" + IntToStr(fPort) + u": Connection refused (error #111)");
   EXPECT_EQ(open.Handle, 0);
   EXPECT_EQ(r, -1);
   kFiscalPrinterRegistry::Shutdown();  // the device stays registered until unload

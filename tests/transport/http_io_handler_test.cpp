@@ -96,6 +96,30 @@ TEST(HttpIOHandler, FailedPostsSetTheErrorStateWithTheStatusText) {
   EXPECT_EQ(http.DecodeError(999), u"Unknown");
 }
 
+// A POST that reaches no server names the URL after the library's text, without the user and
+// password a URL may carry; one that got a status line does not (above).
+TEST(HttpIOHandler, APostThatReachesNoServerNamesTheURL) {
+  const String port = IntToStr(testing::UnusedPort());
+  struct Case {
+    String URL;
+    String Shown;
+  };
+  const String host = u"127.0.0.1:" + port;
+  for (const Case& c : {Case{u"http://" + host + u"/cgi-bin/fpmate.cgi", u"http://" + host + u"/cgi-bin/fpmate.cgi"},
+                        Case{u"http://fp:secret@" + host + u"/x?y=a@b", u"http://" + host + u"/x?y=a@b"},
+                        Case{host, host}}) {
+    const kConnection connection = HttpConnection(c.URL);
+    kIOHandler_HTTP http(&connection, u"", u"");
+    EXPECT_FALSE(http.Write(u"x"));
+    EXPECT_EQ(http.ErrorCode(), -1);
+    const String suffix = u" Unknown (" + c.Shown + u")";
+    const String& text = http.ErrorMessage();
+    ASSERT_GT(text.size(), suffix.size()) << ToUtf8(text);
+    EXPECT_EQ(text.substr(text.size() - suffix.size()), suffix) << ToUtf8(text);
+    EXPECT_EQ(text.find(u"secret"), String::npos) << ToUtf8(text);
+  }
+}
+
 TEST(HttpIOHandler, StatusTextsAndUnsupportedOperations) {
   kIOHandler_HTTP http(nullptr, u"", u"");
   struct Case {

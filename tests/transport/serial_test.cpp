@@ -278,14 +278,15 @@ TEST_F(SerialTransport, SecondOpenerOfTheSameDeviceIsRefused) {
   {
     kIOHandler_Serial& first = Open();
     kIOHandler_Serial second(fConnection, u"", u"");
-    const String busy = u"Cannot open " + fPty.PathText() + u" (error #16).";
+    const String reason = u" (" + fPty.PathText() + u": Device or resource busy)";
+    const String busy = u"Cannot open " + fPty.PathText() + u" (error #16)." + reason;
     EXPECT_EQ(MessageOf([&] { second.Connect(); }), busy);
     EXPECT_FALSE(second.GetConnected());
     // The same device under another name is the same device.
     ::setenv("QX_COM5", fPty.Path().c_str(), 1);
     fConnection.SetSerialPort(u"COM5");
     kIOHandler_Serial third(fConnection, u"", u"");
-    EXPECT_EQ(MessageOf([&] { third.Connect(); }), u"Cannot open COM5 (error #16).");
+    EXPECT_EQ(MessageOf([&] { third.Connect(); }), u"Cannot open COM5 (error #16)." + reason);
     ::unsetenv("QX_COM5");
 
     // Another process is refused too.
@@ -355,16 +356,21 @@ TEST_F(SerialTransport, BadSettingsFailAtConstructionAndTheLogShowsStartThenStop
 TEST_F(SerialTransport, DevicesThatCannotBeOpenedOrSetUp) {
   const std::string regularFile = fDir / "not-a-tty";
   { std::ofstream(regularFile) << "x"; }
+  const String folder = fDir.Text();
   ::setenv("QX_COM9", "/dev/qx-no-such-device", 1);
+  ::setenv("QX_COM8", fDir.Path().c_str(), 1);
   const struct {
     String serialPort;
     int speed;
     int dataBits;
     String message;
   } cases[] = {
-      {u"COM9", 115200, 8, u"COM9 is not a valid COM port."},
-      {u"/dev/qx-no-such-device", 115200, 8, u"/dev/qx-no-such-device is not a valid COM port."},
-      {u"COM0", 115200, 8, u"COM0 is not a valid COM port."},
+      // The port's message first, then the device that was tried and why it failed.
+      {u"COM9", 115200, 8, u"COM9 is not a valid COM port. (/dev/qx-no-such-device: No such file or directory)"},
+      {u"/dev/qx-no-such-device", 115200, 8,
+       u"/dev/qx-no-such-device is not a valid COM port. (/dev/qx-no-such-device: No such file or directory)"},
+      {u"COM8", 115200, 8, u"Cannot open COM8 (error #21). (" + folder + u": Is a directory)"},
+      {u"COM0", 115200, 8, u"COM0 is not a valid COM port."},  // no device to try
       {FromUtf8(regularFile), 115200, 8, u"GetCommState failed!"},
       {fPty.PathText(), 0, 8, u"SetCommState failed!"},
       {fPty.PathText(), 12345, 8, u"SetCommState failed!"},
@@ -382,6 +388,7 @@ TEST_F(SerialTransport, DevicesThatCannotBeOpenedOrSetUp) {
   }
   EXPECT_EQ(OpenDescriptors(), before);
   ::unsetenv("QX_COM9");
+  ::unsetenv("QX_COM8");
 }
 
 TEST_F(SerialTransport, PeerHangingUpMidReadEndsTheReadWithoutSpinning) {
@@ -469,7 +476,8 @@ TEST_F(SerialTransport, ALineThatWentAwayIsSeenAndTheLinkIsReopened) {
   std::filesystem::remove(link);
   EXPECT_TRUE(t.LinkDropped());
   EXPECT_FALSE(t.ReopenLink(failure));
-  EXPECT_EQ(failure, FromUtf8(link) + u" is not a valid COM port.");
+  EXPECT_EQ(failure,
+            FromUtf8(link) + u" is not a valid COM port. (" + FromUtf8(link) + u": No such file or directory)");
   EXPECT_FALSE(t.GetConnected());
   EXPECT_FALSE(t.LinkDropped()) << "a closed port has no line to lose";
 }

@@ -84,9 +84,13 @@ TEST_F(TcpTransport, ConnectFailuresAnswerFalseAndAreLogged) {
   {
     fConnection.SetPort(UnusedPort());
     kIOHandler_TCP& t = Make();
+    EXPECT_TRUE(t.ConnectErrorText().empty()) << "no connect tried yet";
     EXPECT_FALSE(t.Connect());
     EXPECT_FALSE(t.GetConnected());
     EXPECT_THROW(t.Write(u"A"), Error);
+    // The log keeps its line; the answer's text says where and why.
+    EXPECT_EQ(t.ConnectErrorText(),
+              u"Connect Error: 127.0.0.1:" + IntToStr(fConnection.Port()) + u": Connection refused (error #111)");
     EXPECT_TRUE(Contains(Finish(), u"ERROR - Connect Error:Connection refused (error #111)"));
   }
   {
@@ -102,6 +106,7 @@ TEST_F(TcpTransport, ConnectFailuresAnswerFalseAndAreLogged) {
     const int64_t start = platform::MonotonicMs();
     EXPECT_FALSE(t.Connect());
     EXPECT_LT(platform::MonotonicMs() - start, 200 + 1500);
+    EXPECT_EQ(t.ConnectErrorText(), u"Connect Timeout: 127.0.0.1:" + IntToStr(full.Port()));
     EXPECT_TRUE(Contains(Finish(), u"ERROR - Connect Timeout:"));
   }
   EXPECT_EQ(OpenDescriptors(), before);

@@ -106,7 +106,10 @@ void SerialPorts() {
     port.Open();
     Check(false, "COM99 opened");
   } catch (const TComPortException& e) {
-    Check(e.Message() == u"COM99 is not a valid COM port.", "COM99 message");
+    // The port's message, then the device tried and the system's reason (wine's own words).
+    const String prefix = u"COM99 is not a valid COM port. (\\\\.\\COM99: ";
+    Check(e.Message().rfind(prefix, 0) == 0 && e.Message().size() > prefix.size() + 1 && e.Message().back() == u')',
+          "COM99 message");
   }
 }
 

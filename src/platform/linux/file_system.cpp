@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/linux/system_text.h"
 #include "support/error.h"
 
 namespace qx::platform {
@@ -79,6 +81,34 @@ bool RenameFile(StringView aFrom, StringView aTo) {
 }
 
 bool DeleteFile(StringView aPath) { return ::unlink(ToUtf8(aPath).c_str()) == 0; }
+
+bool ListPlainFiles(StringView aDirectory, std::vector<String>& aNames) {
+  aNames.clear();
+  if (aDirectory.empty() || HasInvalidPathChars(aDirectory)) return false;
+  DIR* dir = ::opendir(ToUtf8(aDirectory).c_str());
+  if (dir == nullptr) return false;
+  const int fd = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    // A link is never followed: whatever it leads to is not this folder's file.
+    struct stat st{};
+    if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    const String text = FromUtf8(name);
+    if (ToUtf8(text) == name) aNames.push_back(text);  // bytes that are no UTF-8 name no file of ours
+  }
+  ::closedir(dir);
+  return true;
+}
+
+bool RemoveFile(StringView aPath, String& aReason) {
+  if (HasInvalidPathChars(aPath)) {
+    aReason = SystemMessage(EINVAL);
+    return false;
+  }
+  if (::unlink(ToUtf8(aPath).c_str()) == 0) return true;
+  aReason = SystemMessage(errno);
+  return false;
+}
 
 bool AppendToFile(StringView aPath, std::string_view aBytes) {
   const int fd = ::open(ToUtf8(aPath).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);

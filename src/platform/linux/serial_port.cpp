@@ -19,6 +19,7 @@
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "platform/linux/system_text.h"
 
 namespace qx {
 
@@ -146,16 +147,14 @@ void TComPort::Open() {
   const int fd = ::open(ToUtf8(path).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
-    if (error == ENOENT || error == ENODEV || error == ENXIO)
-      throw TComPortException(PortName() + u" is not a valid COM port.");
-    throw TComPortException(u"Cannot open " + PortName() + u" (error #" + IntToStr(error) + u").");
+    RaiseOpenFailure(error == ENOENT || error == ENODEV || error == ENXIO, error, path, platform::SystemMessage(error));
   }
   // TIOCEXCL keeps other users' processes out but not root; the lock keeps out every opener that
   // asks for it, this process's other ports included.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno == EWOULDBLOCK ? EBUSY : errno;
     ::close(fd);
-    throw TComPortException(u"Cannot open " + PortName() + u" (error #" + IntToStr(error) + u").");
+    RaiseOpenFailure(false, error, path, platform::SystemMessage(error));
   }
   ::ioctl(fd, TIOCEXCL);
   try {

@@ -16,16 +16,11 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/linux/system_text.h"
 
 namespace qx::platform {
 
 namespace {
-
-String SystemErrorText(int aError) {
-  char buffer[256];
-  const char* text = ::strerror_r(aError, buffer, sizeof buffer);
-  return FromUtf8(text) + u" (error #" + IntToStr(aError) + u")";
-}
 
 int RemainingMs(int64_t aDeadline) {
   const int64_t left = aDeadline - MonotonicMs();

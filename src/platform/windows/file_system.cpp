@@ -113,6 +113,32 @@ bool DeleteFile(StringView aPath) {
   return ::DeleteFileW(Wide(aPath).c_str()) != 0;
 }
 
+bool ListPlainFiles(StringView aDirectory, std::vector<String>& aNames) {
+  aNames.clear();
+  if (aDirectory.empty() || HasInvalidPathChars(aDirectory)) return false;
+  WIN32_FIND_DATAW data{};
+  const HANDLE find = ::FindFirstFileExW(Wide(CombinePath(aDirectory, u"*")).c_str(), FindExInfoBasic, &data,
+                                         FindExSearchNameMatch, nullptr, 0);
+  if (find == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;  // an empty folder
+  // A link (a reparse point) is never followed: whatever it leads to is not this folder's file.
+  constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  do {
+    if ((data.dwFileAttributes & kNotPlain) == 0) aNames.push_back(FromWide(data.cFileName));
+  } while (::FindNextFileW(find, &data));
+  ::FindClose(find);
+  return true;
+}
+
+bool RemoveFile(StringView aPath, String& aReason) {
+  if (HasInvalidPathChars(aPath)) {
+    aReason = SystemMessage(ERROR_INVALID_NAME);
+    return false;
+  }
+  if (::DeleteFileW(Wide(aPath).c_str()) != 0) return true;
+  aReason = SystemMessage(::GetLastError());
+  return false;
+}
+
 bool AppendToFile(StringView aPath, std::string_view aBytes) {
   if (aPath.empty() || HasInvalidPathChars(aPath)) return false;
   // Readers (a technician's editor) and a renaming rotation may hold the file meanwhile.

@@ -105,9 +105,8 @@ void TComPort::Open() {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (port == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-      throw TComPortException(PortName() + u" is not a valid COM port.");
-    throw TComPortException(u"Cannot open " + PortName() + u" (error #" + IntToStr(error) + u").");
+    RaiseOpenFailure(error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND, error, path,
+                     platform::SystemMessage(error));
   }
   try {
     ApplyLineParameters(port, fBaudRate, fDataBits, fStopBits, fParity);
