@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -38,6 +39,15 @@ inline std::string ReadFile(const std::string& aPath) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// Removes a test's log root. A device a test left open is released only when the library is
+// unloaded, and its log thread may still write a last line while the folder goes: that never
+// fails the test (the folder is left to the temporary directory then).
+inline void RemoveLogRoot(const std::filesystem::path& aRoot) {
+  std::error_code error;
+  for (int attempt = 0; attempt < 20 && std::filesystem::exists(aRoot, error); ++attempt)
+    std::filesystem::remove_all(aRoot, error);
 }
 
 struct Answer {

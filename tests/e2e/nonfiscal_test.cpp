@@ -54,13 +54,13 @@ class NonFiscalExports : public ::testing::Test {
  protected:
   void SetUp() override {
     fRoot = (std::filesystem::temp_directory_path() / ("qx-e2e-nonfiscal-" + std::to_string(::getpid()))).string();
-    std::filesystem::remove_all(fRoot);
+    e2e::RemoveLogRoot(fRoot);
     ::setenv("QX_LOG_ROOT", fRoot.c_str(), 1);
     fLibrary = std::make_unique<Library>();
   }
   void TearDown() override {
     fLibrary.reset();
-    if (std::getenv("QX_KEEP_LOGS") == nullptr) std::filesystem::remove_all(fRoot);
+    if (std::getenv("QX_KEEP_LOGS") == nullptr) e2e::RemoveLogRoot(fRoot);
   }
 
   // Starts the simulator with aArguments and opens the printer with aParameters.

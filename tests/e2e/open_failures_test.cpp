@@ -64,14 +64,14 @@ class OpenFailures : public ::testing::Test {
  protected:
   void SetUp() override {
     fRoot = (fs::temp_directory_path() / ("qx-e2e-open-failures-" + std::to_string(::getpid()))).string();
-    fs::remove_all(fRoot);
+    e2e::RemoveLogRoot(fRoot);
     ::setenv("QX_LOG_ROOT", fRoot.c_str(), 1);
     fLibrary = std::make_unique<Library>();
   }
   void TearDown() override {
     fLibrary.reset();
     ::unsetenv("QX_COM7");
-    if (std::getenv("QX_KEEP_LOGS") == nullptr) fs::remove_all(fRoot);
+    if (std::getenv("QX_KEEP_LOGS") == nullptr) e2e::RemoveLogRoot(fRoot);
   }
   Answer Open(const std::string& aLogId, const std::string& aConnection, const std::string& aParameters = "") {
     return fLibrary->Call("OPEN", "<Request><Driver>QXRP_EPSFPNAT_20</Driver><LogId>" + aLogId +

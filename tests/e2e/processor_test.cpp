@@ -21,8 +21,9 @@ class ProcessorEndToEnd : public ::testing::Test {
     fLibrary = std::make_unique<e2e::Library>();
   }
   void TearDown() override {
+    if (fHandle > 0) Call("CLOSE", fHandle, "");
     fLibrary.reset();
-    std::filesystem::remove_all(fRoot);
+    e2e::RemoveLogRoot(fRoot);
   }
 
   Answer Open(e2e::TracingSimulator& aSimulator, const std::string& aProcessor = QX_TEST_PROCESSOR,

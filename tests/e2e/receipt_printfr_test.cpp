@@ -33,7 +33,7 @@ class ReceiptEndToEnd : public ::testing::Test {
   }
   void TearDown() override {
     fLibrary.reset();
-    std::filesystem::remove_all(fRoot);
+    e2e::RemoveLogRoot(fRoot);
   }
 
   void Open(e2e::TracingSimulator& aSimulator) {

@@ -78,14 +78,14 @@ class Reconnect : public ::testing::TestWithParam<Medium> {
  protected:
   void SetUp() override {
     fRoot = (std::filesystem::temp_directory_path() / ("qx-e2e-reconnect-" + std::to_string(::getpid()))).string();
-    std::filesystem::remove_all(fRoot);
+    e2e::RemoveLogRoot(fRoot);
     std::filesystem::create_directories(fRoot);
     ::setenv("QX_LOG_ROOT", fRoot.c_str(), 1);
     fLibrary = std::make_unique<e2e::Library>();
   }
   void TearDown() override {
     fLibrary.reset();
-    if (std::getenv("QX_KEEP_LOGS") == nullptr) std::filesystem::remove_all(fRoot);
+    if (std::getenv("QX_KEEP_LOGS") == nullptr) e2e::RemoveLogRoot(fRoot);
   }
 
   Answer Call(const char* aFunction, int aHandle, const RestartablePrinter& aPrinter, const std::string& aDocument = "") {

@@ -78,7 +78,7 @@ class Reports : public ::testing::Test {
  protected:
   void SetUp() override {
     fRoot = fs::temp_directory_path() / ("qx-e2e-reports-" + std::to_string(::getpid()));
-    fs::remove_all(fRoot);
+    e2e::RemoveLogRoot(fRoot);
     fs::create_directories(fRoot / "web");
     ::setenv("QX_LOG_ROOT", fRoot.c_str(), 1);
     fLibrary = std::make_unique<Library>();
@@ -88,7 +88,7 @@ class Reports : public ::testing::Test {
     if (fHandle > 0) fLibrary->Call("CLOSE", Request(""));
     fSimulator.reset();
     fLibrary.reset();
-    if (std::getenv("QX_KEEP_LOGS") == nullptr) fs::remove_all(fRoot);
+    if (std::getenv("QX_KEEP_LOGS") == nullptr) e2e::RemoveLogRoot(fRoot);
   }
 
   std::string Request(const std::string& aMore) const {

@@ -60,7 +60,7 @@ class RTServerEndToEnd : public ::testing::Test {
   }
   void TearDown() override {
     fLibrary.reset();
-    std::filesystem::remove_all(fRoot);
+    e2e::RemoveLogRoot(fRoot);
   }
 
   Answer Open(e2e::TracingSimulator& aSimulator, const std::string& aDriver = DriverName(QX_TEST_RT_SERVER),

@@ -65,7 +65,7 @@ class SilentPrinterEndToEnd : public ::testing::Test {
   }
   void TearDown() override {
     fLibrary.reset();
-    std::filesystem::remove_all(fRoot);
+    e2e::RemoveLogRoot(fRoot);
   }
 
   Answer Call(e2e::TracingSimulator& aSimulator, const char* aFunction, int aHandle, const std::string& aDocument = "") {

@@ -94,7 +94,7 @@ class Tables : public ::testing::Test {
  protected:
   void SetUp() override {
     fRoot = (std::filesystem::temp_directory_path() / ("qx-e2e-tables-" + std::to_string(::getpid()))).string();
-    std::filesystem::remove_all(fRoot);
+    e2e::RemoveLogRoot(fRoot);
     ::setenv("QX_LOG_ROOT", fRoot.c_str(), 1);
     fLibrary = std::make_unique<e2e::Library>();
   }
@@ -102,7 +102,7 @@ class Tables : public ::testing::Test {
     if (fSimulator && fHandle > 0) fLibrary->Call("CLOSE", Request(""));
     fLibrary.reset();
     fSimulator.reset();
-    std::filesystem::remove_all(fRoot);
+    e2e::RemoveLogRoot(fRoot);
   }
 
   void Start(std::vector<std::string> aMore = {}) {

@@ -32,13 +32,13 @@ class Threads : public ::testing::Test {
  protected:
   void SetUp() override {
     fRoot = (std::filesystem::temp_directory_path() / ("qx-e2e-threads-" + std::to_string(::getpid()))).string();
-    std::filesystem::remove_all(fRoot);
+    e2e::RemoveLogRoot(fRoot);
     ::setenv("QX_LOG_ROOT", fRoot.c_str(), 1);
     fLibrary = std::make_unique<e2e::Library>();
   }
   void TearDown() override {
     fLibrary.reset();
-    std::filesystem::remove_all(fRoot);
+    e2e::RemoveLogRoot(fRoot);
   }
 
   static std::string Connection(const StoppablePrinter& aPrinter, int aReadTimeout) {

@@ -31,14 +31,14 @@ class Transports : public ::testing::Test {
  protected:
   void SetUp() override {
     fRoot = (std::filesystem::temp_directory_path() / ("qx-e2e-transports-" + std::to_string(::getpid()))).string();
-    std::filesystem::remove_all(fRoot);
+    e2e::RemoveLogRoot(fRoot);
     ::setenv("QX_LOG_ROOT", fRoot.c_str(), 1);
     fLibrary = std::make_unique<Library>();
   }
   void TearDown() override {
     fLibrary.reset();
     ::unsetenv("QX_OPOS_LAYER");
-    if (std::getenv("QX_KEEP_LOGS") == nullptr) std::filesystem::remove_all(fRoot);
+    if (std::getenv("QX_KEEP_LOGS") == nullptr) e2e::RemoveLogRoot(fRoot);
   }
   Answer Call(const char* aFunction, int aHandle, const std::string& aConnection) {
     return fLibrary->Call(aFunction, Request(aHandle, aConnection));

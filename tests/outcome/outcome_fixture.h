@@ -52,7 +52,7 @@ class OutcomeFixture : public ::testing::Test {
     fHandle = 0;
     fLibrary.reset();
     fSimulator.reset();
-    std::filesystem::remove_all(fRoot);
+    e2e::RemoveLogRoot(fRoot);
   }
   std::string Request(const std::string& aDocument, const std::string& aParameters = "") const {
     return "<Request><Driver>QXRP_EPSFPNAT_20</Driver><LogId>outcome</LogId><Handle>" + std::to_string(fHandle) +
