@@ -13,14 +13,18 @@ _int_PRINTNFR_result kFiscalPrinterDevice::Pub_PrintNFReceipt(kReceiptPrinterHan
     kNFReceipt& nf = *aHandler.fNFReceipt;
     kReceipt* receipt = aHandler.fReceipt.get();
     bool ok = ReadinessStep() && BeginNoFiscalReceipt(nf);
-    for (kReceiptMessageLine& line : nf.fLines) {
-      if (!ok) break;
-      if (auto* text = dynamic_cast<kReceiptMessageTextLine*>(&line)) {
-        ok = PrintNoFiscalMessageTextLine(receipt, *text);
-      } else if (auto* barcode = dynamic_cast<kReceiptMessageBarcodeLine*>(&line)) {
-        ok = PrintNoFiscalMessageBarcode(receipt, *barcode);
-      } else if (auto* image = dynamic_cast<kReceiptMessageImageLine*>(&line)) {
-        ok = PrintNoFiscalMessageImage(receipt, *image);
+    // The program's header and footer are printed with its lines, in that order, below the
+    // printer's own heading: a request that had them must not answer printed without them.
+    for (kReceiptMessageLines* lines : {&nf.fHeaderLines, &nf.fLines, &nf.fFooterLines}) {
+      for (kReceiptMessageLine& line : *lines) {
+        if (!ok) break;
+        if (auto* text = dynamic_cast<kReceiptMessageTextLine*>(&line)) {
+          ok = PrintNoFiscalMessageTextLine(receipt, *text);
+        } else if (auto* barcode = dynamic_cast<kReceiptMessageBarcodeLine*>(&line)) {
+          ok = PrintNoFiscalMessageBarcode(receipt, *barcode);
+        } else if (auto* image = dynamic_cast<kReceiptMessageImageLine*>(&line)) {
+          ok = PrintNoFiscalMessageImage(receipt, *image);
+        }
       }
     }
     if (ok) EndNoFiscalReceipt(nf);

@@ -145,6 +145,29 @@ TEST_F(NonFiscalExports, NonFiscalReceiptFailingMidwayThenPrinted) {
   EXPECT_EQ(frames, expected);
 }
 
+// The program's header and footer are printed around its lines, and a barcode of the footer
+// that the printer cannot take refuses the receipt before it is begun.
+TEST_F(NonFiscalExports, HeaderLinesFooterInThatOrder) {
+  Open({});
+  const auto text = [](const char* aValue) { return std::string("<Text><Value>") + aValue + "</Value><Alignment>Left</Alignment></Text>"; };
+  const Answer printed = Call("PRINTNFR", "<NFReceipt><Header><Lines>" + text("COPIA CLIENTE") +
+                                              "</Lines></Header><Lines>" + text("Tavolo 12") +
+                                              "</Lines><Footer><Lines>" + text("Grazie") +
+                                              "<Barcode><Value>PRN-777</Value><Type>QRCode</Type></Barcode>"
+                                              "</Lines></Footer></NFReceipt>");
+  ASSERT_EQ(printed.Result, 0u) << printed.Output;
+  const Answer bad = Call("PRINTNFR", "<NFReceipt><Lines>" + text("Tavolo 12") +
+                                          "</Lines><Footer><Lines><Barcode><Value>12AB</Value><Type>EAN13</Type>"
+                                          "</Barcode></Lines></Footer></NFReceipt>");
+  EXPECT_EQ(bad.Result, 65535u);
+  EXPECT_NE(bad.ErrorText.find("The EAN13 barcode value '12AB'"), std::string::npos) << bad.ErrorText;
+
+  const auto line = [](const std::string& aText) { return "1064011" + aText + std::string(40 - aText.size(), ' '); };
+  const std::vector<std::string> expected = {"106301", line("COPIA CLIENTE"), line("Tavolo 12"), line("Grazie"),
+                                             "1075" "010010006020092" "PRN-777", "106501"};
+  EXPECT_EQ(Only(CloseAndFrames("PrintNFReceipt"), {"1063", "1064", "1075", "1065"}), expected);
+}
+
 TEST_F(NonFiscalExports, DisplayAndDrawer) {
   Open();
   const Answer display = Call("DISPLAY",

@@ -108,10 +108,11 @@ String kFiscalPrinter_EPSFPNAT::BarcodeFields(qxReceiptMessageBarcodeType aType,
 bool kFiscalPrinter_EPSFPNAT::BeginNoFiscalReceipt(kNFReceipt& aNFReceipt) {
   // A barcode the printer cannot take is refused before the receipt is begun: a bad request
   // leaves no half-printed receipt behind.
-  for (const kReceiptMessageLine& line : aNFReceipt.fLines)
-    if (const auto* barcode = dynamic_cast<const kReceiptMessageBarcodeLine*>(&line))
-      BarcodeFields(barcode->fBarcodeType, barcode->fValue);
-  // The header and footer lines of the document are not printed: only its lines, one by one.
+  for (const kReceiptMessageLines* lines : {&aNFReceipt.fHeaderLines, &aNFReceipt.fLines, &aNFReceipt.fFooterLines})
+    for (const kReceiptMessageLine& line : *lines)
+      if (const auto* barcode = dynamic_cast<const kReceiptMessageBarcodeLine*>(&line))
+        BarcodeFields(barcode->fBarcodeType, barcode->fValue);
+  // Nothing of the document is printed here: its caller prints the lines, one by one.
   if (!CloseOpenDocument()) return false;
   return ExecuteCommand(u"1063", u"01", u"BeginNoFiscalReceipt");
 }
