@@ -106,7 +106,7 @@ void kFiscalPrinterWrapperOf<Result>::Process(StringView aXml) {
     if (fDispatch.KeepsRequest) device->fXmlString = String(aXml);
     fResult = (device->*fDispatch.Operation)(*fHandler);
     AfterOperation(*device);
-    // CLOSE told its answer before it released the device.
+    // CLOSE told its answer before it released the device, which is gone by now.
     if (!fAnswerLogged) LogAnswer(*device);
   } catch (...) {
     // Also after an operation that succeeded (OPEN's initialisation): an error text never goes

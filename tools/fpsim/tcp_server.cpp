@@ -1,6 +1,5 @@
 #include "fpsim/tcp_server.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -8,31 +7,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "fpsim/loopback_listener.h"
 #include "fpsim/output_queue.h"
 #include "platform/clock.h"
-#include "support/error.h"
 
 namespace qx::fpsim {
 
 TcpServer::TcpServer(PrinterHost& aHost, uint16_t aPort) : fHost(aHost), fEngine(aHost.MakeEngine()) {
-  fListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fListen < 0) throw Error(std::string("tcp: socket: ") + std::strerror(errno));
-  const int yes = 1;
-  setsockopt(fListen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(aPort);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (bind(fListen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fListen, 4) != 0 ||
-      getsockname(fListen, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    const std::string why = std::strerror(errno);
-    close(fListen);
-    throw Error("tcp: cannot listen on 127.0.0.1:" + std::to_string(aPort) + ": " + why);
-  }
-  fPort = ntohs(address.sin_port);
+  fPort = aPort;
+  fListen = ListenOnLoopback(fPort, 4, "tcp");
   fThread.Start("tcp", [this] { Run(); });
 }
 

@@ -1,17 +1,14 @@
 #include "fpsim/web_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
+#include "fpsim/loopback_listener.h"
 #include "platform/clock.h"
-#include "support/error.h"
 
 namespace qx::fpsim {
 
@@ -34,22 +31,8 @@ constexpr int kDrainMs = 1000;
 }  // namespace
 
 WebServer::WebServer(uint16_t aPort, Route aRoute) : fRoute(std::move(aRoute)) {
-  fListen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fListen < 0) throw Error(std::string("web: socket: ") + std::strerror(errno));
-  const int yes = 1;
-  setsockopt(fListen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(aPort);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (bind(fListen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fListen, 16) != 0 ||
-      getsockname(fListen, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    const std::string why = std::strerror(errno);
-    close(fListen);
-    throw Error("web: cannot listen on 127.0.0.1:" + std::to_string(aPort) + ": " + why);
-  }
-  fPort = ntohs(address.sin_port);
+  fPort = aPort;
+  fListen = ListenOnLoopback(fPort, 16, "web");
   fThread.Start("web", [this] { Run(); });
 }
 
