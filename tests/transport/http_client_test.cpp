@@ -185,10 +185,12 @@ TEST_F(HttpClientTest, PostKindsHeadersRedirectsAndCookies) {
     EXPECT_TRUE(r.client.ManageCookies());
     r.client.Post(FromUtf8(server.URL()), u"1");
     r.client.Post(FromUtf8(server.URL()), u"2");
+    r.client.Post(FromUtf8(server.URL()), u"3");
     const auto requests = server.Requests();
-    ASSERT_EQ(requests.size(), 2u);
+    ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].find("Cookie:"), std::string::npos);
-    EXPECT_NE(requests[1].find("Cookie: till=7"), std::string::npos) << requests[1];
+    for (size_t i = 1; i < requests.size(); ++i)
+      EXPECT_NE(requests[i].find("Cookie: till=7\r\n"), std::string::npos) << requests[i];
   }
   {
     // Nothing listens: false with the library's reason and text, one error line.

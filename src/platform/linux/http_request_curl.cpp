@@ -12,6 +12,12 @@ namespace qx::platform {
 
 namespace {
 
+// Switches a handle's in-memory cookie engine on. An expired cookie does it without adding one:
+// CURLOPT_COOKIEFILE "" would too, but curl_easy_reset forgets the list of cookie files it
+// makes without freeing it (libcurl 7.88: 17 bytes a request). The engine and its cookies
+// outlive curl_easy_reset.
+void StartCookieEngine(CURL* aCurl) { curl_easy_setopt(aCurl, CURLOPT_COOKIELIST, "Set-Cookie: qxrp=; Max-Age=0"); }
+
 using Clock = std::chrono::steady_clock;
 
 void GlobalInit() {
@@ -116,7 +122,7 @@ class CurlSession : public HttpSession {
     }
     CURL* c = fCurl;
     curl_easy_reset(c);
-    if (fKeepCookies) curl_easy_setopt(c, CURLOPT_COOKIEFILE, "");
+    if (fKeepCookies) StartCookieEngine(c);
     char errorBuffer[CURL_ERROR_SIZE] = {0};
     Transfer t;
     t.Response = &aResponse;
@@ -217,7 +223,6 @@ class CurlSession : public HttpSession {
     curl_easy_cleanup(fCurl);
     fCurl = curl_easy_init();
     if (fCurl != nullptr && cookies != nullptr) {
-      curl_easy_setopt(fCurl, CURLOPT_COOKIEFILE, "");
       for (curl_slist* item = cookies; item != nullptr; item = item->next)
         curl_easy_setopt(fCurl, CURLOPT_COOKIELIST, item->data);
     }
