@@ -204,13 +204,37 @@ _int_GETLOTTERYRCPTSTATUS_result kFiscalPrinterDevice::Pub_GetLotteryReceiptStat
   return result;
 }
 
+void kFiscalPrinterDevice::AnswerPaymentOutcome(_int_PAY_result& aResult, bool aApproved) const {
+  switch (fCommit) {
+    case cms_Unanswered:
+      // Nothing tells whether the terminal charged the card: asking again may charge it twice.
+      aResult.Error = true;
+      aResult.ErrorText = u"The printer did not confirm the payment: the card may have been charged. Check the "
+                          u"payment terminal's last transaction before asking for the payment again (" +
+                          aResult.ErrorText + u")";
+      Log(let_error, u"Outcome: the payment in doubt");
+      break;
+    case cms_Confirmed:
+      if (aApproved && aResult.Error) {
+        // The card is charged: a failed copy must not send the program to charge it again.
+        aResult.Error = false;
+        aResult.ErrorText = u"The payment was approved, but printing its copies failed: " + aResult.ErrorText;
+      }
+      Log(let_info, aApproved ? u"Outcome: the payment approved" : u"Outcome: the payment refused by the terminal");
+      break;
+    case cms_NotSent: break;
+  }
+}
+
 _int_PAY_result kFiscalPrinterDevice::Pub_Pay(kReceiptPrinterHandler& aHandler) {
   kPaymentReceipt& payment = *aHandler.fPaymentReceipt;
+  bool approved = false;
   auto result = RunOperation<_int_PAY_result>(u"Pay", [&](_int_PAY_result&) {
     // A PAY without handle runs on a device made for this call, which no OPEN has connected.
     if (!fIOHandler->Connected() && !ConnectTransport()) return;
-    Pay(payment);
+    approved = Pay(payment);
   });
+  AnswerPaymentOutcome(result, approved);
   result.DeviceId.clear();
   result.PaymentNumber.clear();
   result.PaymentCurrency.clear();

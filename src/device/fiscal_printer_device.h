@@ -281,6 +281,9 @@ class kFiscalPrinterDevice {
   // is said but answers no error; in doubt, a message says so; not printed, the error stands.
   template <typename Result>
   void AnswerDocumentOutcome(Result& aResult, qxRegistration aRegistration, StringView aDocument) const;
+  // The outcome rule for a payment (aApproved: the terminal approved it): an approved payment
+  // answers no error whatever its copies did; a payment sent without an answer is in doubt.
+  void AnswerPaymentOutcome(_int_PAY_result& aResult, bool aApproved) const;
   // What became of the running operation's document by its commit; a commit without an answer
   // is settled by asking the printer whether a document is still open.
   qxRegistration DocumentOutcome();

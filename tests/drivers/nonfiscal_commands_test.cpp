@@ -269,5 +269,55 @@ TEST_F(PaymentCommands, PrinterErrorAndBadAmount) {
   EXPECT_THROW(fDevice->Pay(payment), Error);
 }
 
+// What PAY answers when the exchange fails at each step: the program must know whether the card
+// was charged. A payment sent without an answer may have been; an approved payment is never
+// answered as failed, whatever its copies did.
+struct PaymentFaultCase {
+  const char* name;
+  const char* fault;
+  const char* eftResult;
+  bool error;
+  const char* text;  // the start of ErrorText
+  int charged;       // terminal transactions the printer carried out
+};
+
+class PaymentOutcome : public PaymentCommands, public ::testing::WithParamInterface<PaymentFaultCase> {};
+
+TEST_P(PaymentOutcome, TellsWhetherTheCardWasCharged) {
+  const PaymentFaultCase& c = GetParam();
+  fDevice->fPaymentReadTimeoutMs = 300;
+  fSimulator.WithModel([&](fpsim::PrinterModel& m) { m.State().eftResult = c.eftResult; });
+  if (*c.fault != 0) fSimulator.AddFault(c.fault);
+  kReceiptPrinterHandler handler;
+  handler.fPaymentReceipt = std::make_unique<kPaymentReceipt>();
+  handler.fPaymentReceipt->fAmount = Currency::FromText(u"12.5");
+  handler.fPaymentReceipt->fCopies = 1;
+  const _int_PAY_result answer = fDevice->Pub_Pay(handler);
+  EXPECT_EQ(answer.Error, c.error) << ToUtf8(answer.ErrorText);
+  EXPECT_EQ(ToUtf8(answer.ErrorText).rfind(c.text, 0), 0u) << ToUtf8(answer.ErrorText);
+  EXPECT_EQ(fSimulator.WithModel([](fpsim::PrinterModel& m) { return m.State().eftCount; }), c.charged);
+  // The terminal's answer reaches the program whenever the payment is no failure.
+  EXPECT_EQ(answer.RawResponse.size() >= 12 ? ToUtf8(answer.RawResponse.substr(10, 2)) : "", c.error ? "" : c.eftResult);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PaymentOutcome,
+    ::testing::Values(
+        PaymentFaultCase{"approved", "", "00", false, "", 1},
+        PaymentFaultCase{"refused", "", "05", false, "", 1},
+        PaymentFaultCase{"printer_error", "1084:error=38", "00", true, "EFT-POS in ERRORE", 0},
+        PaymentFaultCase{"answer_lost_once", "1084:lost", "00", false, "", 1},
+        // Silent before or after the terminal ran: the driver cannot tell them apart.
+        PaymentFaultCase{"silent_before_acting", "1084:silence:3", "00", true,
+                         "The printer did not confirm the payment: the card may have been charged.", 0},
+        PaymentFaultCase{"silent_after_acting", "1084:act-silence=2/frames", "00", true,
+                         "The printer did not confirm the payment: the card may have been charged.", 1},
+        PaymentFaultCase{"copy_out_of_paper", "1063:error=2", "00", false,
+                         "The payment was approved, but printing its copies failed: ", 1},
+        // The copy's closing is a commit of its own: unanswered, it leaves the payment approved.
+        PaymentFaultCase{"copy_unanswered", "1065:silence:3", "00", false,
+                         "The payment was approved, but printing its copies failed: Timeout Error", 1}),
+    [](const ::testing::TestParamInfo<PaymentFaultCase>& aInfo) { return std::string(aInfo.param.name); });
+
 }  // namespace
 }  // namespace qx

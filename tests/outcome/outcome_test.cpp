@@ -127,5 +127,21 @@ TEST_F(Outcome, MfZReportWhoseJournalCannotBeReadAnswersPrinted) {
   EXPECT_EQ(ZReports(), 1);
 }
 
+// The terminal approved the payment and charged the card; its copy then found no paper. The
+// answer must not send the program to ask for the payment again.
+TEST_F(Outcome, AnApprovedPaymentWhoseCopyFailsAnswersNoError) {
+  Start();
+  Open();
+  fSimulator->AddFault("1063:error=2");
+  const Answer pay =
+      Call("PAY", "<Payment><Amount>12.50</Amount><PrintLocation>ECR</PrintLocation><Copies>1</Copies></Payment>");
+  EXPECT_EQ(pay.Result, 0u) << pay.Output;
+  EXPECT_EQ(Element(pay.Output, "Error"), "False");
+  EXPECT_EQ(Element(pay.Output, "ErrorText").rfind("The payment was approved, but printing its copies failed: ", 0), 0u)
+      << pay.Output;
+  EXPECT_EQ(Element(pay.Output, "RawResponse").substr(8, 4), "0100") << pay.Output;
+  EXPECT_EQ(fSimulator->WithModel([](auto& m) { return m.State().eftCount; }), 1);
+}
+
 }  // namespace
 }  // namespace outcome

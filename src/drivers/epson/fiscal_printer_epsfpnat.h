@@ -199,6 +199,8 @@ class kFiscalPrinter_EPSFPNAT : public kFiscalPrinterDevice {
   static String DocumentNumberField(StringView aNumber, StringView aFieldName);
   // How long Pay waits, with no copy to print, for the terminal to finish its own slip.
   int32_t fPayWithoutCopiesWaitMs = 3000;
+  // How long Pay waits for the terminal's answer: the customer's card and PIN.
+  int32_t fPaymentReadTimeoutMs = 180000;
 
   // ---- tables (table_commands.cpp, dept_table_commands.cpp) ----
   // The printer takes no table while the fiscal day has receipts: a Z report closes the day

@@ -5,21 +5,16 @@
 
 namespace qx {
 
-namespace {
-
-// The terminal waits for the customer's card and PIN.
-constexpr int32_t kPaymentReadTimeout = 180000;
-
-}  // namespace
-
 bool kFiscalPrinter_EPSFPNAT::Pay(kPaymentReceipt& aPayment) {
   CloseOpenDocument();
   // The amount is checked before anything reaches the terminal.
   const String data = u"01" + FitField(aPayment.fAmount, 9, 2, u"Amount") + u"2" + u"01" + u"1";
   bool result = false;
   {
-    const SlowCommandTimeout slow(*fIOHandler, kPaymentReadTimeout);
-    result = ExecuteCommand(u"1084", data, u"Pay");
+    const SlowCommandTimeout slow(*fIOHandler, fPaymentReadTimeoutMs);
+    // The payment is what this operation commits: a "1084" sent without an answer may have
+    // charged the card.
+    result = NoteCommit(ExecuteCommand(u"1084", data, u"Pay"));
   }
   // The terminal's own answer follows the printer's 26 characters.
   aPayment.fRawResponse = result && fResponseData.size() > 26 ? fResponseData.substr(26) : String();
@@ -35,6 +30,8 @@ bool kFiscalPrinter_EPSFPNAT::Pay(kPaymentReceipt& aPayment) {
       ExecuteCommand(u"1078", u"0180001", u"Pay[Text]");
       EndNoFiscalReceipt(slip);
     }
+    // A copy's closing is no commit of the payment's: the payment stays the one confirmed.
+    fCommit = cms_Confirmed;
   } else {
     // The terminal prints its own slip: give it the time to finish before the next command.
     platform::SleepMs(fPayWithoutCopiesWaitMs);
