@@ -182,6 +182,28 @@ TEST_F(RTDataTest, PrintedClosingsWinOverSummariesAndAddUp) {
   EXPECT_NE(std::find(t.Lines.begin(), t.Lines.end(), u"Chiusura Giornaliera"), t.Lines.end());
 }
 
+// A night's range (noon to six in the morning) reaches the next day's folder, whose time of day
+// is earlier than the start's. A file still to be sent is also in its day's folder: it is one
+// document, saved and counted once, and summed once into the counters.
+TEST_F(RTDataTest, ARangeOverMidnightReachesTheLastDayAndAFileInTwoFoldersIsOneDocument) {
+  const std::string summary = "99MEX067890-20250105T130000_CORRISP.xml";
+  const std::string text = Summary(12, Riepilogo("100.00", "0.00", "0.00", "22.00", "22.00"));
+  Put(std::string(kDay) + summary, text);
+  Put("www/dati-rt/da-inviare/" + summary, text);
+  Put("www/dati-rt/20250106/99MEX067890-20250106T010000_ZREPORT.txt", Closing("7,00", "7", "0,00"));
+  Serve();
+  kEpsonRTData data = Reader();
+  testing::TempDir out;
+  int32_t count = -1;
+  EXPECT_TRUE(data.GetRTFiles(EncodeDate(2025, 1, 5) + EncodeTime(12, 0, 0, 0), EncodeDate(2025, 1, 6) + EncodeTime(6, 0, 0, 0),
+                              out.Text(), count));
+  EXPECT_EQ(count, 2);
+  EXPECT_TRUE(fs::exists(out / summary));
+  EXPECT_TRUE(fs::exists(out / "99MEX067890-20250106T010000_ZREPORT.txt"));
+  const Totals t = Day(data);
+  EXPECT_EQ(t.Sales, Currency::FromText(u"122"));
+}
+
 TEST_F(RTDataTest, DownloadsStopAtTheFirstFailure) {
   for (const char* time : {"T100000", "T110000", "T120000"})
     Put(std::string(kDay) + kSerial + "-20250105" + time + "_ZREPORT.txt", "x\n");

@@ -180,7 +180,11 @@ bool kEpsonRTData::ListFolder(StringView aURL, bool aAllFiles) {
     const bool dataFile =
         target.starts_with(fSerialNumber) && (EndsWith(target, u"CORRISP.xml") || EndsWith(target, u"ZREPORT.txt"));
     if (!aAllFiles && !dataFile) continue;
-    fFileList.push_back(JoinURL(aURL, target));
+    String url = JoinURL(aURL, target);
+    // A file still to be sent is also in its day's folder: one document, neither saved over
+    // itself and counted twice nor summed twice into the counters.
+    if (!fListedNames.insert(NameOf(url)).second) continue;
+    fFileList.push_back(std::move(url));
     fLinkTargets.push_back(target);
   }
   return true;
@@ -189,11 +193,13 @@ bool kEpsonRTData::ListFolder(StringView aURL, bool aAllFiles) {
 void kEpsonRTData::ListFolders(TDateTime aStartDateTime, TDateTime aEndDateTime, bool aAllFiles) {
   fFileList.clear();
   fLinkTargets.clear();
+  fListedNames.clear();
   for (const char16_t* folder : {kDemoFolder, kToSendFolder, kRejectedFolder}) ListFolder(fAddress + folder, aAllFiles);
-  // The summaries read calendar days from the first date to the last; the downloads step 24
-  // hours from the start while not past the end.
-  TDateTime day = aAllFiles ? aStartDateTime : static_cast<TDateTime>(static_cast<int64_t>(aStartDateTime));
-  const TDateTime last = aAllFiles ? aEndDateTime : static_cast<TDateTime>(static_cast<int64_t>(aEndDateTime));
+  // Every calendar day from the first date to the last. (The downloads once stepped 24 hours
+  // from the start's time of day, and missed the last day's folder when the end's time of day
+  // was earlier than the start's.)
+  TDateTime day = static_cast<TDateTime>(static_cast<int64_t>(aStartDateTime));
+  const TDateTime last = static_cast<TDateTime>(static_cast<int64_t>(aEndDateTime));
   for (int days = 0; day <= last; day += 1, ++days) {
     if (days == kMaxDays) {
       Log(let_error, u"kEpsonRTData", u"Date range longer than " + IntToStr(kMaxDays) + u" days: the later days are not read");

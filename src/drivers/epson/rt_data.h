@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 
 #include "support/currency.h"
 #include "support/date_time.h"
@@ -67,6 +68,8 @@ class kEpsonRTData {
 
   // The link targets of fFileList, as the listings gave them.
   StringList fLinkTargets;
+  // The file names listed so far: a file in two folders is listed once.
+  std::set<String> fListedNames;
 };
 
 }  // namespace qx
