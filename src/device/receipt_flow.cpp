@@ -163,9 +163,9 @@ _int_PRINTFR_result kFiscalPrinterDevice::Pub_PrintReceipt(kReceiptPrinterHandle
     }
     if (answer == ReceiptAnswer::InDoubt) {
       Log(let_error, u"The receipt is in doubt: it is kept for the next call to settle");
-    } else if (registered && answer == ReceiptAnswer::RegisteredAnswerLost) {
-      KeepRegisteredReceipt(before.Next, before.Closing, Now());
     } else {
+      // The program is told what became of the receipt: the same receipt sent after this answer
+      // is another sale, printed like any other (also one whose answer was read back).
       ForgetReceiptInDoubt();
     }
     if (!registered) {

@@ -158,6 +158,26 @@ TEST_F(InDoubt, ANewProcessSettlesTheReceiptOfTheOneBefore) {
   }
 }
 
+// The printer's answer to the closing was lost, but the printer was asked and had registered the
+// receipt: the program was answered printed, so the same receipt sent again is the next sale (two
+// customers buying the same coffee) and is printed, not answered from the first one's numbers.
+TEST_F(InDoubt, TheSameReceiptAfterAnAnswerReadBackIsANewSale) {
+  Start();
+  Open();
+  fSimulator->AddFault("1084:act-silence=3/frames");
+  const Answer first = Print(kReceipt);
+  fSimulator->ClearFaults();
+  EXPECT_EQ(Element(first.Output, "Error"), "False") << first.Output;
+  EXPECT_NE(Element(first.Output, "MessageText").find("answer to the closing command was lost"), std::string::npos)
+      << first.Output;
+  EXPECT_EQ(Element(first.Output, "ReceiptNumber"), "1");
+  const Answer second = Print(kReceipt);
+  EXPECT_EQ(Element(second.Output, "Error"), "False") << second.Output;
+  EXPECT_EQ(Element(second.Output, "ReceiptNumber"), "2") << second.Output;
+  EXPECT_EQ(Documents(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(InDoubtFile()));
+}
+
 // A damaged record is logged and ignored: it never stops a receipt.
 TEST_F(InDoubt, ADamagedRecordIsIgnored) {
   fSerial = "99MEB054323";
