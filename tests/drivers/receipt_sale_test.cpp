@@ -126,6 +126,21 @@ TEST_F(ReceiptSale, EveryLineTypeTrailerAndTwoPayments) {
     EXPECT_TRUE(OnPaper(paper, text)) << text;
 }
 
+// A free line deducts what the printer charged for it: the price as its field carries it, not
+// the request's price of more decimals, which would deduct more than the line and be refused.
+TEST_F(ReceiptSale, AFreeLineDeductsWhatThePrinterCharged) {
+  const _int_PRINTFR_result r = Print(testing::ReceiptXml(
+      "Sale",
+      testing::SaleLine("Pane", "1", "1.00", "01") +
+          testing::SaleLine("Omaggio", "3", "0.333", "01", "<FreeOfCharge>true</FreeOfCharge>"),
+      testing::Payment("Cash", "1.00")));
+  ASSERT_FALSE(r.Error) << ToUtf8(r.ErrorText);
+  const std::vector<std::string> sent = Sent();
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "1080" + Item("Omaggio", 3000, 33, "01")), sent.end());
+  EXPECT_NE(std::find(sent.begin(), sent.end(), "1090" + Deduction("", 99, "01", "01")), sent.end());
+  EXPECT_EQ(Model([](const fpsim::PrinterState& s) { return s.documents.back().total; }), Currency::FromText(u"1"));
+}
+
 // A receipt without a total takes the calculated one; the next receipt gets the next number.
 TEST_F(ReceiptSale, NumbersFollowEachOther) {
   const std::string receipt =

@@ -37,7 +37,11 @@ bool kFiscalPrinter_EPSFPNAT::SendItem(StringView aCommand, StringView aDescript
                       String(aDepartment) + u"1";
   if (!ExecuteCommand(aCommand, data, aLabel)) return false;
   if (!aFreeOfCharge) return true;
-  return SendDeduction(1, u"", u"Free Of Charge Sale", aTaxCode, aDepartment, aQuantity * aPrice);
+  // The deduction is what the printer charged for the line: its quantity and price as the fields
+  // carried them. With the request's values, a price of more decimals (3 x 0.333) deducted more
+  // than the line (1.00 of 0.99), and the printer refused the receipt.
+  const Currency charged = Currency::FromText(aQuantity.ToFixed(3)) * Currency::FromText(aPrice.ToFixed(2));
+  return SendDeduction(1, u"", u"Free Of Charge Sale", aTaxCode, aDepartment, charged);
 }
 
 bool kFiscalPrinter_EPSFPNAT::SendSaleItem(StringView aDescription, StringView aDepartment, StringView aLabel,
