@@ -23,9 +23,20 @@ TEST(WireFields, TooWideOrNegativeIsRefusedWithFieldAndValue) {
   } catch (const Error& e) {
     EXPECT_EQ(e.Message(), u"The value 12345678.9 of Price does not fit its field of 9 digits");
   }
-  EXPECT_THROW(Driver::FitField(Currency::FromText(u"-1"), 9, 2, u"Price"), Error);
   EXPECT_THROW(Driver::FitField(int64_t{100}, 2, u"Department"), Error);
-  EXPECT_THROW(Driver::FitField(int64_t{-1}, 2, u"Department"), Error);
+  // A negative value is said to be one, not a value too wide (-0.2 fits nine digits well).
+  const auto message = [](auto aCall) {
+    try {
+      aCall();
+    } catch (const Error& e) {
+      return e.Message();
+    }
+    return String(u"no error");
+  };
+  EXPECT_EQ(message([] { Driver::FitField(Currency::FromText(u"-0.2"), 9, 2, u"Amount"); }),
+            u"The value -0.2 of Amount is negative: the printer's field takes no sign");
+  EXPECT_EQ(message([] { Driver::FitField(int64_t{-1}, 2, u"Department"); }),
+            u"The value -1 of Department is negative: the printer's field takes no sign");
 }
 
 }  // namespace
