@@ -135,6 +135,23 @@ class PrinterOnTheSimulator(unittest.TestCase):
         with printer:
             self.assertEqual(printer.get_status().serial_number, "99MEB012345")
 
+    def test_an_error_says_whether_the_printer_may_have_printed_all_the_same(self):
+        # A printer that carries out the closing payment and then answers nothing more: the
+        # receipt may have been printed. A refusal before it is no doubt.
+        with Simulator("--fault", "1084:act-silence") as silent:
+            printer = qxrp.Printer(qxrp.Serial(silent.device, read_timeout=200), log_id="pydoubt",
+                                   library=self.library)
+            printer.open()
+            with self.assertRaises(qxrp.PrinterError) as caught:
+                printer.print_receipt(**SALE)
+            self.assertTrue(caught.exception.in_doubt, caught.exception.error_text)
+            self.assertTrue(silent.wait_paper("BRIOCHE"))
+            printer.close()
+        with self.printer() as printer:
+            with self.assertRaises(qxrp.PrinterError) as caught:
+                printer.print_receipt(lines=SALE["lines"], payments=[qxrp.Payment("Cash", amount="0.50")])
+            self.assertFalse(caught.exception.in_doubt, caught.exception.error_text)
+
     def test_wrong_types_are_refused_before_any_call(self):
         with self.printer() as printer:
             cases = [
