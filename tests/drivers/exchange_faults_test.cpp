@@ -94,5 +94,21 @@ TEST_F(WrongEcho, AnswerWithAnotherEchoIsDiscarded) {
   EXPECT_NE(CloseAndReadLog().find(" - ERROR - Discarded answer to 4001\r\n"), std::string::npos);
 }
 
+// A printer slow enough that the driver sent a frame again answers it twice. The second answer
+// arrives late, while the next command of the same code waits for its own, and carries the
+// same echo: its frame number tells it apart, and it is discarded, not taken for the next
+// command's answer (which would shift every answer after it by one).
+TEST_F(WrongEcho, ALateRepeatOfTheSameCommandIsToldByItsFrameNumber) {
+  // Two answers first: the printer numbers its answers with the frames'.
+  TDateTime clock = 0;
+  ASSERT_TRUE(fDevice->GetDateTime(clock));
+  ASSERT_TRUE(fDevice->GetDateTime(clock));
+  fSimulator.AddFault("4214:slow=400:2");
+  EXPECT_EQ(fDevice->GetS14Value(27), u"1");
+  EXPECT_EQ(fDevice->GetS14Value(29), u"0");
+  EXPECT_EQ(fDevice->GetS14Value(51), u"1");
+  EXPECT_NE(CloseAndReadLog().find(" - ERROR - Discarded answer to 4214"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qx

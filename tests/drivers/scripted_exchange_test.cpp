@@ -77,6 +77,7 @@ TEST_F(ScriptedExchange, RefusalsAndUnreadableAnswersEndAfterTheFrameBound) {
   };
   const Case cases[] = {{"\x0F", u"The printer refused the frame 5 times"}, {"\xFF", u"Timeout Error"}};
   fIO->SetReadTimeout(50);
+  int frame = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
     fIO->fWrites.clear();
@@ -84,13 +85,15 @@ TEST_F(ScriptedExchange, RefusalsAndUnreadableAnswersEndAfterTheFrameBound) {
     for (int i = 0; i < 1000; ++i) fIO->Reply(c.reply);
     TDateTime clock = 0;
     EXPECT_FALSE(fDriver->GetDateTime(clock));
+    ++frame;
     EXPECT_EQ(FramesWritten(), static_cast<size_t>(kFiscalPrinter_EPSFPNAT::kMaxFrameSends));
     EXPECT_EQ(fIO->ErrorCode(), -99);
     EXPECT_EQ(fIO->ErrorMessage(), c.error);
     EXPECT_FALSE(fDriver->PrinterSilent());
     while (fIO->InputBufferContainsData()) fIO->ReadUpTo({});
     fIO->ResetCustomError();
-    fIO->Reply(AnswerFrame("205024000000000000000000000"));
+    // The answer carries the frame number of its command: the frame refused before had its own.
+    fIO->Reply(AnswerFrame("205024000000000000000000000", "0" + std::to_string(++frame)));
     fDriver->IsDayOpen();
     EXPECT_FALSE(fIO->ErrorFound());
     EXPECT_EQ(FramesWritten(), static_cast<size_t>(kFiscalPrinter_EPSFPNAT::kMaxFrameSends) + 1);

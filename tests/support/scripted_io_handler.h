@@ -51,6 +51,8 @@ class ScriptedIOHandler : public kIOHandler {
 
 // An answer frame as the printer sends it: STX, frame number "01", one character, the inner text
 // (command echo and data, or "ERR" and a code), a checksum that nobody checks, ETX.
-inline std::string AnswerFrame(const std::string& aInner) { return "\x02" "01" "0" + aInner + "00" "\x03"; }
+inline std::string AnswerFrame(const std::string& aInner, const std::string& aFrameNumber = "01") {
+  return "\x02" + aFrameNumber + "0" + aInner + "00" "\x03";
+}
 
 }  // namespace qx::testing

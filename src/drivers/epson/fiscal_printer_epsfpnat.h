@@ -128,6 +128,13 @@ class kFiscalPrinter_EPSFPNAT : public kFiscalPrinterDevice {
   // Whether the last command was sent and got no answer frame (an error answer is one): such a
   // command may still have been carried out by the printer.
   bool fLastUnanswered = false;
+  // The frame number of the last command when the printer may still send an answer to it: the
+  // frame went out more than once (each copy may be answered) or got no answer. An answer with
+  // that number that comes during the next command, with the same echo, is a late one.
+  String fLateFrameNumber;
+  // Answers in a row that carried the frame number of their command: from two on, the printer
+  // numbers its answers, and a late one can be told by its number.
+  int32_t fEchoedFrameNumbers = 0;
   // After a command that registers the running operation's document: answered, it is
   // registered; refused by the printer, nothing is; unanswered, the printer must be asked.
   bool NoteCommit(bool aResult);

@@ -153,6 +153,7 @@ bool kFiscalPrinter_EPSFPNAT::ExecuteCommand(StringView aCommand, StringView aDa
   text.append(aCommand);
   text.append(WireData(aData, aLabel, io));
   const String frame = BuildFrame(text);
+  const String frameNumber = frame.substr(1, 2);
 
   const int64_t start = platform::MonotonicMs();
   const int64_t busyWindow =
@@ -199,8 +200,16 @@ bool kFiscalPrinter_EPSFPNAT::ExecuteCommand(StringView aCommand, StringView aDa
       if (now - start < busyWindow) deadline = now + io.ReadTimeout();
     } else if (lastRead.size() >= 2 && lastRead.front() == kSTX && lastRead.back() == kETX) {
       inner = lastRead.substr(1, lastRead.size() - 2);
-      if (AnswersCommand(inner, aCommand)) {
+      // The printer answers with the frame number it was sent. The number is looked at only to
+      // tell a late answer to the last command, which may have the same echo, and only once
+      // the printer has shown that it numbers its answers so: one that numbers them its own
+      // way is never refused for it.
+      const StringView number = StringView(inner).substr(0, 2);
+      const bool late = fEchoedFrameNumbers >= 2 && !fLateFrameNumber.empty() && fLateFrameNumber != frameNumber &&
+                        number == fLateFrameNumber;
+      if (!late && AnswersCommand(inner, aCommand)) {
         done = true;
+        fEchoedFrameNumbers = number == frameNumber ? fEchoedFrameNumbers + 1 : 0;
       } else {
         // A late answer to an earlier command: delivered for the printer, but never taken for
         // this command's answer. The frame sent is still pending there, so the next pass waits
@@ -225,11 +234,13 @@ bool kFiscalPrinter_EPSFPNAT::ExecuteCommand(StringView aCommand, StringView aDa
   } catch (const Error& e) {
     if (sends == 0) throw;
     fLastUnanswered = true;
+    fLateFrameNumber = frameNumber;
     io.SetCustomError(-1, e.Message());
     return false;
   }
 
   fLastUnanswered = !done;
+  fLateFrameNumber = sends > 1 || !done ? frameNumber : String();
   if (!done && capped && refusals > 0) {
     io.SetCustomError(kTimeoutErrorCode, u"The printer refused the frame " + IntToStr(refusals) + u" times");
     return false;
