@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "library.h"
 #include "receipt_simulator.h"
@@ -165,6 +166,28 @@ TEST_F(ProcessorEndToEnd, MissingEntryPoints) {
   }
   answer = Call("GETSTATUS", fHandle, "");
   EXPECT_EQ(Element(answer.Output, "SerialNumber"), "99MEB012345") << answer.Output;
+}
+
+// A processor without OPEN links the driver library, which exports an OPEN of its own: the
+// processor has no OPEN all the same. Before, the driver's OPEN was found in its place and called
+// with the processor's arguments: it opened a device, which called it again, until the stack ran
+// out and the program died.
+TEST_F(ProcessorEndToEnd, AProcessorWithoutOpenIsNotGivenTheDriversOwn) {
+  e2e::TracingSimulator simulator;
+  const Answer open = Open(simulator, QX_TEST_PROCESSOR_NO_OPEN);
+  ASSERT_EQ(open.Result, 0u) << open.Output;
+  Answer answer;
+  const std::string frames = FramesOf(simulator, "PRINTFR", Receipt("Original bread"), answer);
+  EXPECT_EQ(Element(answer.Output, "Error"), "False") << answer.Output;
+  EXPECT_NE(frames.find("Rewritten bread"), std::string::npos) << frames;
+  // One OPEN in the device's log, the program's (CLOSE writes the log out).
+  Call("CLOSE", fHandle, "");
+  fHandle = 0;
+  std::ifstream file(Element(open.Output, "LogFileName"), std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  size_t opens = 0;
+  for (size_t at = log.find("Request OPEN"); at != std::string::npos; at = log.find("Request OPEN", at + 1)) ++opens;
+  EXPECT_EQ(opens, 1u) << log.substr(0, 4000);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
  * answers a text longer than any request to "HUGEANSWER", and passes anything else unchanged.
  * The reports answer fixed counters, the status a serial number of its own (no fiscal mode and
  * an empty serial number for a request that holds "STATUSWITHOUTPRINTER"). Built with
- * QX_PROCESSOR_OPEN_ONLY it has OPEN alone, for a processor that lacks the other entry points. */
+ * QX_PROCESSOR_OPEN_ONLY it has OPEN alone, for a processor that lacks the other entry points;
+ * with QX_PROCESSOR_NO_OPEN it lacks OPEN, whose name the driver library it links exports too. */
 #include <stddef.h>
 #include <stdint.h>
 
@@ -54,6 +55,7 @@ static int Holds(const QXRP_OLECHAR* aText, const char* aWord) {
   return 0;
 }
 
+#if !defined(QX_PROCESSOR_NO_OPEN)
 static int gOpenCalls = 0;
 
 QX_EXPORT int16_t OPEN(QXRP_BSTR aXmlIn, int32_t* aHandle, QXRP_BSTR* aErrorMessage) {
@@ -64,6 +66,7 @@ QX_EXPORT int16_t OPEN(QXRP_BSTR aXmlIn, int32_t* aHandle, QXRP_BSTR* aErrorMess
   }
   return 0;
 }
+#endif
 
 #if !defined(QX_PROCESSOR_OPEN_ONLY)
 QX_EXPORT int16_t PROCESSRECEIPT(QXRP_BSTR aXmlIn, QXRP_BSTR* aXmlOut, QXRP_BSTR* aErrorMessage) {

@@ -2,6 +2,7 @@
 #include "platform/dynamic_library.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 namespace qx::platform {
 
@@ -19,7 +20,19 @@ LibraryHandle LoadDynamicLibrary(StringView aName, String& aErrorText, int32_t& 
 
 void* FindSymbol(LibraryHandle aLibrary, const std::string& aSymbol) {
   if (aLibrary == nullptr) return nullptr;
-  return ::dlsym(aLibrary, aSymbol.c_str());
+  void* symbol = ::dlsym(aLibrary, aSymbol.c_str());
+  if (symbol == nullptr) return nullptr;
+  // dlsym also searches the libraries the library depends on, as GetProcAddress does not. A
+  // companion links this driver for its strings, and a processor without OPEN of its own would
+  // find the driver's OPEN, which opened a device that called the processor's OPEN again, until
+  // the stack ran out. Only the library's own symbols count.
+  link_map* library = nullptr;
+  link_map* owner = nullptr;
+  Dl_info found{};
+  if (::dlinfo(aLibrary, RTLD_DI_LINKMAP, &library) != 0 ||
+      ::dladdr1(symbol, &found, reinterpret_cast<void**>(&owner), RTLD_DL_LINKMAP) == 0)
+    return nullptr;
+  return owner == library ? symbol : nullptr;
 }
 
 void FreeDynamicLibrary(LibraryHandle aLibrary) {
