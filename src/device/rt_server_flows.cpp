@@ -55,7 +55,8 @@ bool kFiscalPrinterDevice::SignRTServerReceipt(kReceiptPrinterHandler& aHandler,
     fRTServerReceiptInfo = fRTServer->ReceiptInfo();
     return true;
   }
-  LogRTServerFailure(u"SignReceipt", String());
+  // The library may repeat the till's password in any of its messages, not only the login's.
+  LogRTServerFailure(u"SignReceipt", aHandler.GetParameter(u"RTServerPassword"));
   fRTServerReceiptInfo.fRTnDoc = 0;
   return false;
 }
@@ -154,7 +155,7 @@ Result kFiscalPrinterDevice::RTServerTillReport(kReceiptPrinterHandler& aHandler
     Log(let_info, u"RTServer:" + String(aCall));
     done = ((*fRTServer).*aReport)();
     if (!done) {
-      LogRTServerFailure(aCall, String());
+      LogRTServerFailure(aCall, aHandler.GetParameter(u"RTServerPassword"));
       return;
     }
     fRTServerTillReportInfo = fRTServer->TillReportInfo();

@@ -456,6 +456,10 @@ TEST_F(RTServerEndToEnd, OneLibraryForEveryDeviceAndNoPasswordInTheLog) {
   const Answer sale = Traced(first, "PRINTFR", Receipt("Sale", kSale, kCash));
   EXPECT_EQ(Element(sale.Output, "ReceiptNumber"), "2") << sale.Output;
   EXPECT_EQ(server.Journal().size(), 5u);  // three logins, two signatures
+  // A library that repeats the password in the message of a failed signing.
+  server.Mode("sign-fail-password");
+  EXPECT_EQ(Element(Traced(first, "PRINTFR", Receipt("Sale", kSale, kCash)).Output, "Error"), "True");
+  server.Mode("");
 
   EXPECT_EQ(Call("CLOSE", firstHandle, "").Result, 0u);
   EXPECT_EQ(Call("CLOSE", secondHandle, "").Result, 0u);
@@ -465,6 +469,7 @@ TEST_F(RTServerEndToEnd, OneLibraryForEveryDeviceAndNoPasswordInTheLog) {
   EXPECT_NE(log.find("password ************, till CASSA-0001"), std::string::npos) << log;
   EXPECT_NE(log.find("RTServer:OpenTill failed: Till login refused"), std::string::npos) << log;
   EXPECT_NE(log.find("RTServer:SignReceipt\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("RTServer:SignReceipt failed: Wrong till password ************"), std::string::npos) << log;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(fRoot)) {
     if (!entry.is_regular_file()) continue;
     EXPECT_EQ(e2e::ReadFile(entry.path().string()).find(kPassword), std::string::npos) << entry.path();

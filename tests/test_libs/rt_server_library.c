@@ -66,6 +66,9 @@ static QXRP_BSTR Ascii(const char* aText) {
 
 static int Mode(const char* aMode) { return strcmp(gMode, aMode) == 0; }
 
+/* The password of the last till login, for a message that repeats it. */
+static QXRP_BSTR gPassword = NULL;
+
 QX_EXPORT void qxrs_test_reset(void) {
   gMode[0] = 0;
   gDocument = 0;
@@ -74,7 +77,8 @@ QX_EXPORT void qxrs_test_reset(void) {
   if (gJournal != NULL) gJournal[0] = 0;
 }
 
-/* "" answers everything; "open-fail", "sign-fail" (refused, no answer), "sign-refused" (refused
+/* "" answers everything; "open-fail", "sign-fail" (refused, no answer), "sign-fail-password"
+ * (refused with a message that repeats the till's password), "sign-refused" (refused
  * with a readable answer), "sign-not-xml", "sign-missing" (no nDoc), "sign-huge" (a signature of
  * four million characters), "xreport-fail", "close-fail". */
 QX_EXPORT void qxrs_test_mode(const char* aMode) {
@@ -102,6 +106,8 @@ QX_EXPORT int16_t OPENTILL(QXRP_BSTR aBaseAddress, int32_t aPort, QXRP_BSTR aUse
   RecordAscii("|");
   RecordText(aPassword);
   RecordAscii("|");
+  if (gPassword != NULL) SysFreeString(gPassword);
+  gPassword = aPassword == NULL ? NULL : SysAllocStringLen(aPassword, SysStringLen(aPassword));
   RecordText(aTillId);
   RecordAscii("\n");
   if (Mode("open-fail")) {
@@ -137,6 +143,16 @@ QX_EXPORT int16_t SIGNRECEIPT(QXRP_BSTR aXmlReceipt, QXRP_BSTR* aXmlReceiptInfo,
   RecordAscii("\n");
   if (Mode("sign-fail")) {
     *aErrorMessage = Ascii("Signature device not available");
+    return 1;
+  }
+  if (Mode("sign-fail-password") && gPassword != NULL) {
+    /* A careless library that repeats the password in its message. */
+    const uint32_t n = SysStringLen(gPassword);
+    QXRP_BSTR message = SysAllocStringLen(NULL, 20 + n);
+    const char* head = "Wrong till password ";
+    for (uint32_t i = 0; i < 20; ++i) message[i] = (QXRP_OLECHAR)head[i];
+    for (uint32_t i = 0; i < n; ++i) message[20 + i] = gPassword[i];
+    *aErrorMessage = message;
     return 1;
   }
   if (Mode("sign-refused")) {
