@@ -126,6 +126,11 @@ void Http(const std::string& aBaseUrl) {
             response.ErrorText.empty(),
         ("HTTP GET of a file: " + std::to_string(response.StatusCode) + " " + response.ErrorText).c_str());
   Check(session->Connected(), "HTTP session connected after an answer");
+  // Without a scheme, as the HTTP transport builds it from Address and Port: http.
+  request.URL = aBaseUrl.substr(aBaseUrl.find("://") + 3) + "/hello.txt";
+  session->Perform(request, response);
+  Check(response.Completed && response.StatusCode == 200 && response.Body == "hello\n",
+        ("HTTP GET of a URL without a scheme: " + std::to_string(response.StatusCode) + " " + response.ErrorText).c_str());
   session->Disconnect();
   Check(!session->Connected(), "HTTP session closed by Disconnect");
 

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <algorithm>
+#include <cwctype>
 #include <map>
 
 #include "platform/http_request.h"
@@ -152,7 +154,14 @@ class WinHttpSession : public HttpSession {
       ::SetLastError(fOpenError);
       return failed();
     }
-    const std::wstring url = WideUtf8(aRequest.URL);
+    std::wstring url = WideUtf8(aRequest.URL);
+    // A URL without a scheme is http, as libcurl takes it on Linux: the HTTP transport builds
+    // "192.168.1.10:8080" from Address and Port, and WinHTTP cracks only whole URLs.
+    const size_t scheme = url.find(L"://");
+    if (scheme == std::wstring::npos || scheme == 0 ||
+        !std::all_of(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(scheme),
+                     [](wchar_t c) { return std::iswalnum(c) || c == L'+' || c == L'-' || c == L'.'; }))
+      url = L"http://" + url;
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof(parts);
     parts.dwSchemeLength = static_cast<DWORD>(-1);

@@ -110,7 +110,7 @@ void TComPort::Open() {
   }
   try {
     ApplyLineParameters(port, fBaudRate, fDataBits, fStopBits, fParity);
-    if (!ApplyTimeouts(port, kNoTimeout, fBaudRate)) throw TComPortException(u"SetCommTimeouts failed!");
+    if (!ApplyTimeouts(port, kNoTimeout, fBaudRate)) throw TComPortException(u"SetCommTimeouts failed.");
   } catch (...) {
     ::CloseHandle(port);
     throw;
@@ -141,7 +141,7 @@ int32_t TComPort::Read(void* buffer, uint32_t nbytes, uint32_t timeout, uint32_t
   if (!fIsOpen) throw TComPortException(u"Cannot read because COM port is not open.");
   const HANDLE port = Handle(fComHandle);
   if (timeout != 0 && timeout != fCurrentComTimeout) {
-    if (!ApplyTimeouts(port, timeout, fBaudRate)) throw TComPortException(u"SetCommTimeouts failed!");
+    if (!ApplyTimeouts(port, timeout, fBaudRate)) throw TComPortException(u"SetCommTimeouts failed.");
     fCurrentComTimeout = timeout;
   }
   const int64_t wait = fCurrentComTimeout == kNoTimeout ? 0 : fCurrentComTimeout;
