@@ -42,7 +42,7 @@ _int_REPRINTFR_result kFiscalPrinterDevice::Pub_RePrintReceipt(kReceiptPrinterHa
   auto result = RunOperation<_int_REPRINTFR_result>(u"ReprintReceipt", [&](_int_REPRINTFR_result&) {
     if (ReadinessStep()) Reprint(*aHandler.fReceiptReference);
   });
-  AnswerDocumentOutcome(result, DocumentOutcome(), u"the reprint");
+  AnswerDocumentOutcome(result, DocumentOutcome(false), u"the reprint");
   return result;
 }
 

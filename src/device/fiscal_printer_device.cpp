@@ -94,11 +94,15 @@ void kFiscalPrinterDevice::ReopenDroppedLink() {
     fSettingsToRead = true;
   }
   if (!fSettingsToRead) return;
-  // The printer may have been restarted or replaced: its settings are read (and set) again.
+  // The printer may have been restarted or replaced: its settings are read (and set) again. The
+  // reading belongs to this call: a silence of an earlier call must not keep it from being
+  // sent. As in OPEN, only a printer that does not answer fails it; a parameter the printer
+  // refuses keeps its default, and its error answer is not this call's.
+  BeginOperation();
   String failure;
   try {
-    Init();
-    if (io.ErrorFound()) failure = io.ErrorMessage();
+    if (!Init()) failure = io.ErrorFound() ? io.ErrorMessage() : String(u"the printer did not answer");
+    io.ResetCustomError();
   } catch (const Error& e) {
     failure = e.Message();
   } catch (const std::exception& e) {

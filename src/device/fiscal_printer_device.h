@@ -285,8 +285,10 @@ class kFiscalPrinterDevice {
   // answers no error whatever its copies did; a payment sent without an answer is in doubt.
   void AnswerPaymentOutcome(_int_PAY_result& aResult, bool aApproved) const;
   // What became of the running operation's document by its commit; a commit without an answer
-  // is settled by asking the printer whether a document is still open.
-  qxRegistration DocumentOutcome();
+  // is settled by asking the printer whether a document is still open. A document printed by
+  // one command (aLeavesDocumentOpen false: an X report, a reprint) leaves nothing to ask: its
+  // unanswered commit stays in doubt.
+  qxRegistration DocumentOutcome(bool aLeavesDocumentOpen = true);
   // The X and Z reports of the processor library (report_flows.cpp).
   _int_PRINTXR_result ProcessorXReport();
   _int_PRINTZR_result ProcessorZReport();

@@ -57,11 +57,17 @@ qxRegistration kFiscalPrinterDevice::ProbeRegistration(const qxDocumentNumbers& 
   return reg_NotRegistered;
 }
 
-qxRegistration kFiscalPrinterDevice::DocumentOutcome() {
+qxRegistration kFiscalPrinterDevice::DocumentOutcome(bool aLeavesDocumentOpen) {
   switch (fCommit) {
     case cms_Confirmed: return reg_Registered;
     case cms_NotSent: return reg_NotRegistered;
     case cms_Unanswered: break;
+  }
+  if (!aLeavesDocumentOpen) {
+    // A document printed by its one command leaves nothing open either way: a closed printer
+    // tells nothing, and taking it for printed answered a report never received as printed.
+    Log(let_error, u"Nothing on the printer tells whether it carried out the command");
+    return reg_Unknown;
   }
   Log(let_info, u"Asking the printer whether it finished the document");
   bool open = false;

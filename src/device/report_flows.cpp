@@ -25,7 +25,7 @@ _int_PRINTXR_result kFiscalPrinterDevice::Pub_PrintXReport(kReceiptPrinterHandle
     }
     GetLastReceiptInfo(r.XReportDateTime, r.XReportNumber, r.EJNumber, r.EJClosingNumber, r.DeviceSerialNumber);
   });
-  AnswerDocumentOutcome(result, DocumentOutcome(), u"the X report");
+  AnswerDocumentOutcome(result, DocumentOutcome(false), u"the X report");
   return result;
 }
 

@@ -180,7 +180,10 @@ void kFiscalPrinterWrapper_OPEN::AfterOperation(kFiscalPrinterDevice& aDevice) {
     return;
   }
   // Their answers are not part of OPEN's: they leave the serial number, the fiscal mode and the
-  // VAT table filled in the device.
+  // VAT table filled in the device. A parameter the printer refused during the initialisation
+  // left its error answer in the transport's state; the status reading must not take it for its
+  // own failure, or the device would go on without its serial number and fiscal mode.
+  aDevice.IOHandler().ResetCustomError();
   aDevice.Pub_GetStatus(*fHandler);
   aDevice.Pub_GetVatTable(*fHandler);
 }

@@ -29,6 +29,11 @@ class RestartablePrinter {
     Start();
   }
 
+  // Starts again with other arguments (faults) from now on.
+  void Start(std::vector<std::string> aArguments) {
+    fArguments = std::move(aArguments);
+    Start();
+  }
   void Start() {
     std::vector<std::string> arguments = fArguments;
     arguments.push_back(fMedium == Medium::tcp ? "--no-pty" : "--no-tcp");
@@ -179,6 +184,39 @@ TEST_F(ReconnectTcp, AConnectionDroppedInsideACallIsReopenedByTheNextOne) {
 
   const std::string log = CloseAndReadLog(handle, printer);
   EXPECT_EQ(Count(log, " - Reconnected to " + printer.LinkName() + "\r\n"), 1) << log;
+}
+
+// The printer refuses one of the parameters the driver sets when it opens, and a call went
+// silent before the printer was switched off and on again. OPEN's status reading still gives the
+// device its serial number, and the reconnect reads the settings again and the device works:
+// the silence was the earlier call's, and a refused parameter keeps its default, as in OPEN.
+// Before, the refused parameter's error failed OPEN's status reading (the serial number and
+// fiscal mode stayed unknown), and the reconnect failed on every later call without sending a
+// frame.
+TEST_F(ReconnectTcp, ASilentCallAndARefusedParameterDoNotStopTheDevice) {
+  RestartablePrinter printer(Medium::tcp, fRoot,
+                             {"--fault", "4015:error=13:always", "--fault", "2050:slow=1:1", "--fault", "2050:silence:3"});
+  const int handle = Open(printer);
+  ASSERT_NE(handle, 0);
+  const Answer sale = Call("PRINTFR", handle, printer,
+                           "<Receipt><Type>Sale</Type><Lines><ProductSale><Description>Pane</Description><Quantity>1"
+                           "</Quantity><Department>01</Department><Price>1.00</Price><Amount>1.00</Amount></ProductSale>"
+                           "</Lines><Taxes/><Payments><Payment><Type>Cash</Type><Amount>1.00</Amount></Payment></Payments>"
+                           "</Receipt>");
+  EXPECT_EQ(sale.Result, 0u) << sale.Output << sale.ErrorText;
+  EXPECT_EQ(Element(sale.Output, "DeviceSerialNumber"), "99MEB012345") << sale.Output;
+  EXPECT_EQ(Call("GETSTATUS", handle, printer).Result, 65535u);  // the printer says nothing
+
+  printer.Stop();
+  printer.Start({"--fault", "4015:error=13:always"});
+  for (int round = 0; round < 2; ++round) {
+    const Answer back = Call("GETSTATUS", handle, printer);
+    EXPECT_EQ(back.Result, 0u) << round << ": " << back.Output << back.ErrorText;
+    EXPECT_EQ(Element(back.Output, "SerialNumber"), "99MEB012345") << back.Output;
+  }
+  const std::string log = CloseAndReadLog(handle, printer);
+  EXPECT_EQ(Count(log, " - Reconnected to " + printer.LinkName() + "\r\n"), 1) << log;
+  EXPECT_EQ(Count(log, "printer settings not read"), 0) << log;
 }
 
 }  // namespace

@@ -127,6 +127,32 @@ TEST_F(Outcome, MfZReportWhoseJournalCannotBeReadAnswersPrinted) {
   EXPECT_EQ(ZReports(), 1);
 }
 
+// An X report or a copy is printed by its one command and leaves nothing open on the printer,
+// printed or not: when that command gets no answer the answer says it may have been printed,
+// never that it was (a report the printer never received was answered as printed).
+TEST_F(Outcome, AnUnansweredXReportOrReprintIsInDoubt) {
+  Start();
+  Open();
+  ASSERT_EQ(Element(Print(Sale(kTwoEuros, Cash("2.00"))).Output, "Error"), "False");
+  const struct {
+    const char* function;
+    std::string document;
+    const char* fault;
+    const char* text;
+  } cases[] = {
+      {"PRINTXR", "<XReport/>", "2001:silence:3", "The printer did not confirm the X report: it may have been printed."},
+      {"REPRINTFR", "<ReceiptReference><ReceiptType>Sale</ReceiptType><ReceiptNumber>0</ReceiptNumber></ReceiptReference>",
+       "1047:silence:3", "The printer did not confirm the reprint: it may have been printed."},
+  };
+  for (const auto& c : cases) {
+    fSimulator->AddFault(c.fault);
+    const Answer answer = Call(c.function, c.document);
+    fSimulator->ClearFaults();
+    EXPECT_EQ(Element(answer.Output, "Error"), "True") << answer.Output;
+    EXPECT_EQ(Element(answer.Output, "ErrorText").rfind(c.text, 0), 0u) << answer.Output;
+  }
+}
+
 // The terminal approved the payment and charged the card; its copy then found no paper. The
 // answer must not send the program to ask for the payment again.
 TEST_F(Outcome, AnApprovedPaymentWhoseCopyFailsAnswersNoError) {
