@@ -205,8 +205,7 @@ bool kFiscalPrinter_EPSFPNAT::ExecuteCommand(StringView aCommand, StringView aDa
       // the printer has shown that it numbers its answers so: one that numbers them its own
       // way is never refused for it.
       const StringView number = StringView(inner).substr(0, 2);
-      const bool late = fEchoedFrameNumbers >= 2 && !fLateFrameNumber.empty() && fLateFrameNumber != frameNumber &&
-                        number == fLateFrameNumber;
+      const bool late = fEchoedFrameNumbers >= 2 && !fLateFrameNumber.empty() && number == fLateFrameNumber;
       if (!late && AnswersCommand(inner, aCommand)) {
         done = true;
         fEchoedFrameNumbers = number == frameNumber ? fEchoedFrameNumbers + 1 : 0;
